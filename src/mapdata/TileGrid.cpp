@@ -1,0 +1,146 @@
+#include "TileGrid.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace talvor {
+
+namespace {
+
+// Below this many bytes a grid is an ordinary heap block; above it the
+// system's zeroed pages are cheaper than writing every cell.
+constexpr std::size_t MmapThreshold = 1u << 20;
+constexpr std::size_t HugePage = 2u << 20;
+
+std::string SizeText(std::int32_t width, std::int32_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string MegabytesText(std::size_t bytes)
+{
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+// Returns zero-filled memory for `bytes` bytes and sets `mapped` to the
+// length to unmap later (0 for a heap block).
+TTile* AllocateZeroed(std::size_t bytes, std::size_t count, std::size_t& mapped,
+                      std::int32_t width, std::int32_t height)
+{
+    if (bytes < MmapThreshold) {
+        TTile* cells = new (std::nothrow) TTile[count]();
+        if (!cells)
+            throw GridAllocationError("Not enough memory for a map of " + SizeText(width, height)
+                                      + " cells (" + MegabytesText(bytes) + ")");
+        mapped = 0;
+        return cells;
+    }
+    const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) {
+        const int error = errno;
+        throw GridAllocationError("Not enough memory for a map of " + SizeText(width, height) + " cells ("
+                                  + MegabytesText(bytes) + "): " + std::strerror(error));
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(block, length, MADV_HUGEPAGE); // a hint; failure only costs speed
+#endif
+    mapped = length;
+    return static_cast<TTile*>(block);
+}
+
+} // namespace
+
+std::size_t TileGrid::BytesFor(std::int32_t width, std::int32_t height)
+{
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(TTile);
+}
+
+TTile TileGrid::ResetTile(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+{
+    TTile tile;
+    const bool border = y == 0 || x == 0 || y == height - 1 || x == width - 1;
+    tile.Wall = border;
+    tile.Indes = border;
+    return tile;
+}
+
+TileGrid TileGrid::CreateReset(std::int32_t width, std::int32_t height)
+{
+    if (!IsValidMapExtent(width) || !IsValidMapExtent(height))
+        throw std::invalid_argument("Map size " + SizeText(width, height) + " is outside 1 to 9999");
+    TileGrid grid;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    grid.Cells = AllocateZeroed(BytesFor(width, height), count, grid.MappedBytes, width, height);
+    grid.GridWidth = width;
+    grid.GridHeight = height;
+    // The block is all zero, which is empty floor: only the ring needs writing.
+    for (std::int32_t y = 0; y < height; ++y) {
+        grid.At(0, y) = ResetTile(0, y, width, height);
+        grid.At(width - 1, y) = ResetTile(width - 1, y, width, height);
+    }
+    for (std::int32_t x = 0; x < width; ++x) {
+        grid.At(x, 0) = ResetTile(x, 0, width, height);
+        grid.At(x, height - 1) = ResetTile(x, height - 1, width, height);
+    }
+    return grid;
+}
+
+void TileGrid::ResetCellsFrom(std::size_t first)
+{
+    const std::size_t count = CellCount();
+    for (std::size_t i = first; i < count; ++i) {
+        const auto x = static_cast<std::int32_t>(i / static_cast<std::size_t>(GridHeight));
+        const auto y = static_cast<std::int32_t>(i % static_cast<std::size_t>(GridHeight));
+        Cells[i] = ResetTile(x, y, GridWidth, GridHeight);
+    }
+}
+
+TileGrid TileGrid::Clone() const
+{
+    TileGrid copy = CreateReset(GridWidth, GridHeight);
+    std::memcpy(static_cast<void*>(copy.Cells), Cells, CellCount() * sizeof(TTile));
+    return copy;
+}
+
+TileGrid::TileGrid(TileGrid&& other) noexcept
+    : Cells(std::exchange(other.Cells, nullptr)),
+      GridWidth(std::exchange(other.GridWidth, 0)),
+      GridHeight(std::exchange(other.GridHeight, 0)),
+      MappedBytes(std::exchange(other.MappedBytes, 0))
+{
+}
+
+TileGrid& TileGrid::operator=(TileGrid&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        Cells = std::exchange(other.Cells, nullptr);
+        GridWidth = std::exchange(other.GridWidth, 0);
+        GridHeight = std::exchange(other.GridHeight, 0);
+        MappedBytes = std::exchange(other.MappedBytes, 0);
+    }
+    return *this;
+}
+
+TileGrid::~TileGrid() { Release(); }
+
+void TileGrid::Release() noexcept
+{
+    if (!Cells)
+        return;
+    if (MappedBytes)
+        munmap(Cells, MappedBytes);
+    else
+        delete[] Cells;
+    Cells = nullptr;
+    GridWidth = GridHeight = 0;
+    MappedBytes = 0;
+}
+
+} // namespace talvor

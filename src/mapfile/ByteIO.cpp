@@ -1,0 +1,58 @@
+#include "ByteIO.h"
+
+#include "MapFileTypes.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace talvor {
+
+std::string SystemErrorText(const std::string& what, const std::string& path, int error)
+{
+    return what + " \"" + path + "\": " + std::strerror(error);
+}
+
+std::size_t MemorySource::Read(char* buffer, std::size_t capacity)
+{
+    const std::size_t n = std::min(capacity, Bytes.size() - Position);
+    std::memcpy(buffer, Bytes.data() + Position, n);
+    Position += n;
+    return n;
+}
+
+std::size_t FdSource::Read(char* buffer, std::size_t capacity)
+{
+    capacity = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, Remaining));
+    if (capacity == 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = Offset >= 0 ? pread(Fd, buffer, capacity, Offset) : read(Fd, buffer, capacity);
+        if (n >= 0) {
+            if (Offset >= 0)
+                Offset += n;
+            Remaining -= static_cast<std::uint64_t>(n);
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR)
+            throw MapFileError(SystemErrorText("Cannot read", Path, errno));
+    }
+}
+
+void FdSink::Write(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(Fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw MapFileError(SystemErrorText("Cannot write", Path, errno));
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace talvor

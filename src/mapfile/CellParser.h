@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MapFileTypes.h"
+#include "TokenReader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvor {
+
+// Everything before the cells.
+struct MapHeader {
+    std::string Name;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool CaptureTheFlag = false;
+    std::vector<std::string> Textures;
+};
+
+// Reads the header and the texture names; refuses (MapFileError) a file that
+// ends before them or holds a token of the wrong form.
+MapHeader ReadMapHeader(TokenReader& reader);
+
+inline constexpr std::uint64_t NoStopOffset = ~std::uint64_t{0};
+
+struct CellRun {
+    std::size_t Next = 0;     // index of the first cell not read completely
+    bool EarlyEnd = false;    // the file ended before cell `limit`
+    bool PartialCell = false; // ... inside the fields of cell `Next`
+    bool Stopped = false;     // stopped at `stopOffset` (see ParseCells)
+    std::uint64_t StopTokenOffset = 0; // where the next cell's first token begins, when Stopped
+};
+
+// Reads cells `first` up to `limit` into `grid`, which holds reset contents.
+// Stops early, before reading a cell, when that cell's first token begins at
+// or beyond `stopOffset`. A malformed field throws MapFileError naming the
+// cell. `progress` is told the file offset now and then and may cancel.
+CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
+                   std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes);
+
+} // namespace talvor

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "MapFileTypes.h"
+#include "MapWriter.h"
+
+#include <string>
+
+namespace talvor {
+
+// Opens `path` and reads the map it holds. Refuses a path that cannot be
+// opened or is not a regular file (a folder, a pipe, a device), and a file
+// the reader refuses; the message names the path and, for a parse error, the
+// line and column. Nothing is built from a refused file.
+MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress = nullptr);
+
+// Saves the map to `path` without ever damaging the file already there: the
+// bytes go to a new temporary file in the same folder, which is flushed to
+// disk and then renamed over the target (keeping the target's permissions).
+// On any failure the temporary file is removed, the old file stays as it
+// was, and MapFileError names the path and the system's reason. Cancelling
+// through `progress` throws OperationCancelled, also with nothing changed.
+void SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress = nullptr);
+
+// "line L, column C" of a byte offset in a file, for messages; empty when
+// the file cannot be read.
+std::string DescribeFilePosition(const std::string& path, std::uint64_t offset);
+
+} // namespace talvor

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TileGrid.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace talvor {
+
+// Longest map or texture name a map file can hold, in bytes.
+inline constexpr std::size_t MaxNameBytes = 255;
+
+// A file that could not be read, written or parsed. The message says what
+// failed and where (path, line, byte offset).
+class MapFileError : public std::runtime_error {
+public:
+    explicit MapFileError(const std::string& message, std::uint64_t offset = NoOffset)
+        : std::runtime_error(message), ByteOffset(offset) {}
+    static constexpr std::uint64_t NoOffset = ~std::uint64_t{0};
+    std::uint64_t ByteOffset; // where in the file a parse error was found
+};
+
+// The user stopped a long load or save.
+class OperationCancelled : public std::runtime_error {
+public:
+    OperationCancelled() : std::runtime_error("Cancelled") {}
+};
+
+// Told how far a long load or save has come; answering false cancels it.
+// May be called from a worker thread.
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual bool Report(std::uint64_t done, std::uint64_t total) = 0;
+};
+
+// Everything a map file holds.
+struct MapFileContents {
+    std::string Name;
+    std::vector<std::string> Textures;
+    bool CaptureTheFlag = false;
+    TileGrid Tiles;
+};
+
+// What the reader returns: the map, and whether the file ended before every
+// cell was read (the cells not read keep their reset contents).
+struct MapReadResult {
+    MapFileContents Map;
+    bool EarlyEnd = false;
+    std::uint64_t CellsRead = 0;   // complete cells taken from the file
+    bool PartialCell = false;      // the file ended inside the next cell's fields
+};
+
+} // namespace talvor

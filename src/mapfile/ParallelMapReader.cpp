@@ -1,0 +1,190 @@
+// Reading a large map file with two threads.
+//
+// A token stream has no safe split points in general (a cell is 8 or 10
+// tokens, decided by its first), so the split is a guess that is checked:
+// the helper takes the first line that starts after the middle of the cell
+// list, assumes the file has one cell a line (as the editor writes it) and
+// counts the line ends before it to know which cell that line holds. This
+// thread reads the cells before it; the guess was right exactly when this
+// thread, after the cell before, finds the next cell's first token at that
+// line's first token. Otherwise the helper is stopped and this thread reads
+// the rest itself, so every file reads exactly as with one thread.
+#include "MapReader.h"
+
+#include "CellParser.h"
+#include "TokenReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <thread>
+
+namespace talvor {
+
+namespace {
+
+constexpr std::uint64_t ParallelMinimumBytes = 32u << 20;
+
+// Progress of both threads added up, and the helper's stop switch.
+class SharedProgress : public ProgressSink {
+public:
+    SharedProgress(ProgressSink* user, std::uint64_t total) : User(user), Total(total) {}
+
+    bool Report(std::uint64_t, std::uint64_t) override { return true; }
+
+    bool Update(std::atomic<std::uint64_t>& mine, std::uint64_t done)
+    {
+        mine.store(done, std::memory_order_relaxed);
+        if (Stop.load(std::memory_order_relaxed))
+            return false;
+        if (User && !User->Report(First.load() + Second.load(), Total)) {
+            Stop.store(true);
+            return false;
+        }
+        return true;
+    }
+
+    ProgressSink* User;
+    std::uint64_t Total;
+    std::atomic<std::uint64_t> First{0};
+    std::atomic<std::uint64_t> Second{0};
+    std::atomic<bool> Stop{false};
+};
+
+// The progress sink one thread sees: its own bytes, relative to where it began.
+class ThreadProgress : public ProgressSink {
+public:
+    ThreadProgress(SharedProgress& shared, std::atomic<std::uint64_t>& mine, std::uint64_t origin)
+        : Shared(shared), Mine(mine), Origin(origin) {}
+    bool Report(std::uint64_t done, std::uint64_t) override { return Shared.Update(Mine, done - Origin); }
+
+private:
+    SharedProgress& Shared;
+    std::atomic<std::uint64_t>& Mine;
+    std::uint64_t Origin;
+};
+
+// Offset of the first byte that is not white space at or after `from`;
+// `end` when only white space follows.
+std::uint64_t FirstTokenFrom(int fd, const std::string& path, std::uint64_t from, std::uint64_t end)
+{
+    FdSource source(fd, path, static_cast<std::int64_t>(from), end - from);
+    TokenReader reader(source, from, 1u << 16);
+    return reader.SkipSpace() ? reader.Offset() : end;
+}
+
+std::uint64_t CountLineEnds(int fd, const std::string& path, std::uint64_t from, std::uint64_t to)
+{
+    FdSource source(fd, path, static_cast<std::int64_t>(from), to - from);
+    std::unique_ptr<char[]> buffer(new char[1u << 20]);
+    std::uint64_t count = 0;
+    for (;;) {
+        const std::size_t n = source.Read(buffer.get(), 1u << 20);
+        if (n == 0)
+            return count;
+        count += static_cast<std::uint64_t>(std::count(buffer.get(), buffer.get() + n, '\n'));
+    }
+}
+
+// Offset just past the first LF at or after `from` (or `end`).
+std::uint64_t PastNextLineEnd(int fd, const std::string& path, std::uint64_t from, std::uint64_t end)
+{
+    FdSource source(fd, path, static_cast<std::int64_t>(from), end - from);
+    char buffer[1u << 16];
+    std::uint64_t at = from;
+    for (;;) {
+        const std::size_t n = source.Read(buffer, sizeof buffer);
+        if (n == 0)
+            return end;
+        if (const void* lf = std::memchr(buffer, '\n', n))
+            return at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - buffer) + 1;
+        at += n;
+    }
+}
+
+struct HelperOutcome {
+    CellRun Run;
+    std::exception_ptr Failure;
+};
+
+} // namespace
+
+MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size, ProgressSink* progress)
+{
+    FdSource source(fd, path, 0, size);
+    TokenReader reader(source);
+    MapHeader header = ReadMapHeader(reader);
+    MapReadResult result;
+    TileGrid& grid = result.Map.Tiles;
+    grid = TileGrid::CreateReset(header.Width, header.Height);
+    result.Map.Name = std::move(header.Name);
+    result.Map.Textures = std::move(header.Textures);
+    result.Map.CaptureTheFlag = header.CaptureTheFlag;
+    const std::size_t cellCount = grid.CellCount();
+
+    auto finish = [&](const CellRun& run) {
+        result.EarlyEnd = run.EarlyEnd;
+        result.CellsRead = run.Next;
+        result.PartialCell = run.PartialCell;
+        return std::move(result);
+    };
+
+    const bool hasCells = reader.SkipSpace();
+    const std::uint64_t cellStart = reader.Offset();
+    if (!hasCells || size - cellStart < ParallelMinimumBytes || cellCount < 1024)
+        return finish(ParseCells(reader, grid, 0, cellCount, NoStopOffset, progress, size));
+
+    // Where the helper starts, and which cell it takes that line to hold.
+    const std::uint64_t splitLine = PastNextLineEnd(fd, path, cellStart + (size - cellStart) / 2, size);
+    const std::uint64_t splitToken = FirstTokenFrom(fd, path, splitLine, size);
+    const std::uint64_t guessedIndex = splitToken < size ? CountLineEnds(fd, path, cellStart, splitLine) : 0;
+    if (splitToken >= size || guessedIndex == 0 || guessedIndex >= cellCount)
+        return finish(ParseCells(reader, grid, 0, cellCount, NoStopOffset, progress, size));
+    const std::size_t split = static_cast<std::size_t>(guessedIndex);
+
+    SharedProgress shared(progress, size - cellStart);
+    HelperOutcome helper;
+    std::thread worker([&] {
+        try {
+            FdSource tail(fd, path, static_cast<std::int64_t>(splitToken), size - splitToken);
+            TokenReader tailReader(tail, splitToken);
+            ThreadProgress mine(shared, shared.Second, splitToken);
+            helper.Run = ParseCells(tailReader, grid, split, cellCount, NoStopOffset, &mine, size);
+        } catch (...) {
+            helper.Failure = std::current_exception();
+        }
+    });
+    auto stopHelper = [&] {
+        shared.Stop.store(true);
+        if (worker.joinable())
+            worker.join();
+    };
+
+    CellRun head;
+    bool splitHolds = false;
+    try {
+        ThreadProgress mine(shared, shared.First, cellStart);
+        head = ParseCells(reader, grid, 0, split, splitToken, &mine, size);
+        splitHolds = head.Next == split && !head.EarlyEnd && reader.SkipSpace() && reader.Offset() == splitToken;
+    } catch (...) {
+        stopHelper();
+        throw;
+    }
+
+    if (splitHolds) {
+        worker.join();
+        if (helper.Failure)
+            std::rethrow_exception(helper.Failure);
+        return finish(helper.Run);
+    }
+
+    // The guess was wrong: undo what the helper wrote and read on alone from
+    // where this thread stands.
+    stopHelper();
+    grid.ResetCellsFrom(split);
+    return finish(ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size));
+}
+
+} // namespace talvor

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ByteIO.h"
+#include "MapFileTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace talvor {
+
+// The map file's token stream: words, numbers and flags separated by any
+// amount of white space (space, TAB, LF, VT, FF, CR). Reads its source in
+// blocks, so a file of any size costs one buffer.
+class TokenReader {
+public:
+    explicit TokenReader(ByteSource& source, std::uint64_t startOffset = 0,
+                         std::size_t bufferSize = 1u << 20);
+
+    // Skips white space. False when nothing but white space is left.
+    bool SkipSpace()
+    {
+        for (;;) {
+            while (Pos < End) {
+                if (!IsSpace(static_cast<unsigned char>(*Pos)))
+                    return true;
+                ++Pos;
+            }
+            if (!Fill())
+                return false;
+        }
+    }
+
+    // The token forms. Each skips white space first; at the end of the file
+    // it returns false and leaves `value` alone. A token that does not have
+    // the form throws MapFileError naming `what` (see Describe below).
+    bool Word(std::string& value, const char* what);
+    bool Number(std::int32_t& value, const char* what);
+    bool Flag(bool& value, const char* what);
+
+    // Offset in the file of the next unread byte.
+    std::uint64_t Offset() const { return Base + static_cast<std::uint64_t>(Pos - Buffer.get()); }
+
+    // Direct access to the buffered bytes for the cell parser's fast path.
+    // Buffered() fills the buffer when it is empty and returns how many bytes
+    // are buffered from Position() on.
+    const char* Position() const { return Pos; }
+    std::size_t Buffered() { return Fill() ? static_cast<std::size_t>(End - Pos) : 0; }
+    void Advance(const char* to) { Pos = to; }
+    // Moves what is left of the buffer to its front and tops it up, so that
+    // at least `wanted` bytes are buffered unless the file ends first.
+    std::size_t Prefetch(std::size_t wanted);
+
+    static constexpr bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    // The text of the token that starts at the current position, shortened
+    // and made printable, for error messages.
+    std::string PeekTokenText();
+
+    [[noreturn]] void Fail(const std::string& message, std::uint64_t offset);
+
+private:
+    bool Fill();
+    bool NumberSlow(std::int32_t& value, const char* what);
+
+    ByteSource& Source;
+    std::unique_ptr<char[]> Buffer;
+    std::size_t Capacity;
+    const char* Pos;
+    const char* End;
+    std::uint64_t Base; // file offset of Buffer[0]
+    std::uint64_t TokenStart = 0; // offset of the last number token begun
+    bool AtEnd = false;
+};
+
+} // namespace talvor

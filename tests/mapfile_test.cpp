@@ -1,0 +1,393 @@
+#include "MapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+MapFileContents ArenaMap()
+{
+    MapFileContents map;
+    map.Name = "Arena";
+    map.Textures = {"rock.bmp", "sand.bmp"};
+    map.Tiles = TileGrid::CreateReset(3, 3);
+    TTile& corner = map.Tiles.At(0, 0);
+    corner.NorthTexture = 1;
+    corner.WestTexture = 1;
+    TTile& middle = map.Tiles.At(1, 1);
+    middle.TopTexture = 1;
+    middle.PowerType = 3;
+    return map;
+}
+
+std::vector<std::string> Lines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(start, bytes.size()) << "the file must end with CR LF";
+    return lines;
+}
+
+// The header of a 3 x 1 map and its three all-wall cells, tokens as given.
+const std::string WallCell = "1 0 0 0 0 0 0 1\n";
+
+} // namespace
+
+TEST(MapWriter, ArenaExampleByteForByte)
+{
+    const std::string bytes = WriteToString(ArenaMap());
+    const std::vector<std::string> lines = Lines(bytes);
+    ASSERT_EQ(lines.size(), 18u);
+    const std::vector<std::string> header = {"Arena", "3", "3", "0", "", "2", "rock.bmp", "sand.bmp", ""};
+    for (std::size_t i = 0; i < header.size(); ++i)
+        EXPECT_EQ(lines[i], header[i]) << "line " << i + 1;
+    EXPECT_EQ(lines[9], "1\t0\t1\t0\t0\t1\t0\t1");
+    EXPECT_EQ(lines[10] + "\r\n", std::string("\x31\x09\x30\x09\x30\x09\x30\x09\x30\x09\x30\x09\x30\x09\x31\x0D\x0A"));
+    EXPECT_EQ(lines[13] + "\r\n",
+              std::string("\x30\x09\x31\x09\x33\x09\x30\x09\x30\x09\x30\x09\x30\x09\x30\x09\x30\x09\x30\x0D\x0A"));
+    const MapReadResult back = ReadFromString(bytes);
+    EXPECT_TRUE(back.Map.Tiles.At(1, 1).Power);
+}
+
+TEST(MapWriter, LineFormFollowsWallAloneAndDropsTheOtherKindsFields)
+{
+    TTile wall;
+    wall.Wall = true;
+    wall.Lava = wall.Spawn = true;
+    wall.PowerType = 7;
+    wall.TopTexture = -2147483647 - 1;
+    EXPECT_EQ(FormatCellLine(wall), "1\t-2147483648\t0\t0\t0\t0\t0\t0\r\n");
+    TTile floor;
+    floor.Invis = floor.Indes = true;
+    floor.NorthTexture = 5;
+    floor.Ice = true;
+    floor.Power = true; // not stored
+    EXPECT_EQ(FormatCellLine(floor), "0\t0\t0\t0\t0\t0\t1\t0\t0\t0\r\n"); // Ice before Lava
+
+    MapFileContents map;
+    map.Name = "M";
+    map.Tiles = TileGrid::CreateReset(3, 3);
+    map.Tiles.At(0, 0) = wall;
+    map.Tiles.At(1, 1) = floor;
+    const MapReadResult back = ReadFromString(WriteToString(map));
+    TTile wallBack;
+    wallBack.Wall = true;
+    wallBack.TopTexture = wall.TopTexture;
+    EXPECT_EQ(back.Map.Tiles.At(0, 0), wallBack);
+    TTile floorBack;
+    floorBack.Ice = true;
+    EXPECT_EQ(back.Map.Tiles.At(1, 1), floorBack); // Power false: kind 0
+}
+
+TEST(MapWriter, EmptyTextureListAndEmptyName)
+{
+    MapFileContents map;
+    map.Tiles = TileGrid::CreateReset(1, 1);
+    const std::vector<std::string> lines = Lines(WriteToString(map));
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[5], "0");
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7], "1\t0\t0\t0\t0\t0\t0\t1");
+}
+
+TEST(MapFile, RoundTripKeepsEveryStoredFieldAndBytes)
+{
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {17, 40}, {700, 600}}) {
+        MapFileContents map;
+        map.Name = std::string(255, 'n');
+        map.Textures = {"a.bmp", "a.bmp", "\xe9t\xe9.bmp"};
+        map.CaptureTheFlag = true;
+        map.Tiles = RandomStorableGrid(w, h, static_cast<unsigned>(w * 31 + h));
+        const std::string bytes = WriteToString(map);
+        const MapReadResult back = ReadFromString(bytes);
+        EXPECT_FALSE(back.EarlyEnd);
+        EXPECT_EQ(back.Map.Name, map.Name);
+        EXPECT_EQ(back.Map.Textures, map.Textures);
+        EXPECT_TRUE(back.Map.CaptureTheFlag);
+        EXPECT_TRUE(SameGrid(back.Map.Tiles, map.Tiles)) << w << "x" << h;
+        EXPECT_EQ(WriteToString(back.Map), bytes);
+    }
+}
+
+TEST(MapReader, PowerIsDerivedFromTheKind)
+{
+    MapFileContents map;
+    map.Name = "P";
+    map.Tiles = TileGrid::CreateReset(3, 4);
+    map.Tiles.At(1, 1).Power = true; // kind 0
+    map.Tiles.At(1, 2).PowerType = 5; // Power false
+    const MapReadResult back = ReadFromString(WriteToString(map));
+    EXPECT_FALSE(back.Map.Tiles.At(1, 1).Power);
+    EXPECT_TRUE(back.Map.Tiles.At(1, 2).Power);
+}
+
+// How the reader takes tokens: every variant must read like the written form.
+TEST(MapReader, TokenRules)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string canonical = "Arena\r\n3\r\n1\r\n1\r\n\r\n1\r\nrock.bmp\r\n\r\n"
+                                  "1\t0\t0\t0\t0\t0\t0\t1\r\n0\t0\t3\t0\t1\t1\t1\t0\t0\t1\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    const std::vector<Case> cases = {
+        {"canonical", canonical},
+        {"LF line ends", "Arena\n3\n1\n1\n\n1\nrock.bmp\n\n1 0 0 0 0 0 0 1\n0 0 3 0 1 1 1 0 0 1\n1 0 0 0 0 0 0 1\n"},
+        {"all on one line", "Arena 3 1 1 1 rock.bmp 1 0 0 0 0 0 0 1 0 0 3 0 1 1 1 0 0 1 1 0 0 0 0 0 0 1"},
+        {"extra blank lines, VT, FF, lone CR", "\n\nArena\v3\f1\r1\r\n\n\n1 rock.bmp 1 0 0 0 0 0 0 1\r\r0 0 3 0 1 1 1 0 0 1 1 0 0 0 0 0 0 1"},
+        {"leading zeros and plus signs", "Arena 003 +1 +1 01 rock.bmp 1 0 0 0 0 0 0 1 00 -0 +3 -0 01 +1 1 0 0 1 1 0 0 0 0 0 0 1"},
+        {"trailing text after the last cell", canonical + "whatever 12 x\r\n"},
+        {"number directly followed by the next token", "Arena 3 1 1 1 rock.bmp 1 0 0 0 0 0 0 1 0 0 3 0 1 1 1 0 0 1 1 0 0 0 0 0 0 1+"},
+    };
+    const MapReadResult expected = ReadFromString(canonical);
+    ASSERT_EQ(expected.Map.Tiles.Width(), 3);
+    ASSERT_EQ(expected.Map.Tiles.Height(), 1);
+    EXPECT_EQ(expected.Map.Tiles.At(1, 0).PowerType, 3);
+    EXPECT_TRUE(expected.Map.Tiles.At(1, 0).Flag);
+    EXPECT_TRUE(expected.Map.Tiles.At(1, 0).Burst);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapReadResult got = ReadFromString(c.text);
+        EXPECT_FALSE(got.EarlyEnd);
+        EXPECT_EQ(got.Map.Name, "Arena");
+        EXPECT_TRUE(got.Map.CaptureTheFlag);
+        EXPECT_EQ(got.Map.Textures, std::vector<std::string>{"rock.bmp"});
+        EXPECT_TRUE(SameGrid(got.Map.Tiles, expected.Map.Tiles));
+    }
+}
+
+TEST(MapReader, OddButValidHeaders)
+{
+    // A texture count of -1 gives no names: the next tokens are the first cell's.
+    MapReadResult r = ReadFromString("N 1 1 0 -1 1 5 0 0 0 0 0 1");
+    EXPECT_TRUE(r.Map.Textures.empty());
+    EXPECT_EQ(r.Map.Tiles.At(0, 0).TopTexture, 5);
+    // 0x1A is an ordinary byte; a name of exactly 255 bytes reads whole.
+    r = ReadFromString("a\x1A" "b 1 1 0 1 " + std::string(255, 't') + " 1 0 0 0 0 0 0 0");
+    EXPECT_EQ(r.Map.Name, "a\x1A" "b");
+    EXPECT_EQ(r.Map.Textures[0].size(), 255u);
+    // An empty name line: the width is taken as the name and the rest shifts.
+    r = ReadFromString("\r\n2\r\n3\r\n1\r\n\r\n0\r\n\r\n" + WallCell + WallCell + WallCell);
+    EXPECT_EQ(r.Map.Name, "2");
+    EXPECT_EQ(r.Map.Tiles.Width(), 3);
+    EXPECT_EQ(r.Map.Tiles.Height(), 1);
+    EXPECT_TRUE(r.Map.CaptureTheFlag == false);
+}
+
+TEST(MapReader, EarlyEndKeepsWhatWasReadAndResetsTheRest)
+{
+    // 3 x 3 map, two cells given, ending at a line boundary.
+    const std::string head = "E 3 3 1 0 ";
+    MapReadResult r = ReadFromString(head + "0 4 0 0 0 0 0 0 0 0\r\n0 0 0 1 0 0 0 0 0 0\r\n");
+    EXPECT_TRUE(r.EarlyEnd);
+    EXPECT_EQ(r.CellsRead, 2u);
+    EXPECT_FALSE(r.PartialCell);
+    EXPECT_FALSE(r.Map.Tiles.At(0, 0).Wall); // read from the file
+    EXPECT_EQ(r.Map.Tiles.At(0, 0).TopTexture, 4);
+    EXPECT_TRUE(r.Map.Tiles.At(0, 1).Spawn);
+    EXPECT_TRUE(r.Map.Tiles.At(0, 2).Wall); // reset contents
+    EXPECT_TRUE(r.Map.Tiles.At(0, 2).Indes);
+    EXPECT_EQ(r.Map.Tiles.At(1, 1), TTile{});
+    EXPECT_TRUE(r.Map.CaptureTheFlag);
+
+    // Ends after the third field of the last cell: that cell takes three
+    // fields, the rest keep reset values, the wall fields are cleared.
+    std::string full;
+    for (int i = 0; i < 8; ++i)
+        full += WallCell;
+    r = ReadFromString(head + full + "0\t7\t12");
+    EXPECT_TRUE(r.EarlyEnd);
+    EXPECT_TRUE(r.PartialCell);
+    EXPECT_EQ(r.CellsRead, 8u);
+    TTile last;
+    last.TopTexture = 7;
+    last.PowerType = 12;
+    last.Power = true;
+    EXPECT_EQ(r.Map.Tiles.At(2, 2), last);
+
+    // All cells and nothing more, or with trailing white space: complete.
+    r = ReadFromString(head + full + WallCell + "\r\n\r\n  ");
+    EXPECT_FALSE(r.EarlyEnd);
+    EXPECT_EQ(r.CellsRead, 9u);
+    // No cells at all.
+    r = ReadFromString(head);
+    EXPECT_TRUE(r.EarlyEnd);
+    EXPECT_EQ(r.CellsRead, 0u);
+}
+
+TEST(MapReader, RefusedFilesSayWhatAndWhere)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", "ends before the map name"},
+        {"white space only", " \r\n\t", "ends before the map name"},
+        {"no width", "N", "ends before the map width"},
+        {"width not a number", "N abc 3 0 0", "Expected the map width (a number) but found \"abc\""},
+        {"width zero", "N 0 3 0 0", "map width 0 is outside 1 to 9999"},
+        {"height too large", "N 3 10000 0 0", "map height 10000 is outside 1 to 9999"},
+        {"negative width", "N -3 3 0 0", "map width -3 is outside"},
+        {"flag 2", "N 3 3 2 0", "capture-the-flag flag must be 0 or 1, not 2"},
+        {"number past 32 bits", "N 3 3 0 2147483648", "texture count is outside the 32-bit range"},
+        {"negative past 32 bits", "N 1 1 0 0 1 -2147483649 0 0 0 0 0 1", "top texture is outside the 32-bit range"},
+        {"very long digits", "N 1 1 0 0 1 99999999999999999999 0 0 0 0 0 1", "outside the 32-bit range"},
+        {"lone sign", "N 3 3 0 - 0", "Expected the texture count (a number) but found \"-\""},
+        {"texture count past the end", "N 3 3 0 5 a b", "ends after 2 of the 5 texture names"},
+        {"huge texture count", "N 3 3 0 2147483647 a", "ends after 1 of the 2147483647 texture names"},
+        {"name too long", std::string(256, 'x') + " 1 1 0 0", "map name is longer than 255 bytes"},
+        {"texture name too long", "N 1 1 0 1 " + std::string(300, 'x'), "texture name is longer than 255 bytes"},
+        {"zero byte where a word begins", std::string("N 1 1 0 1 \0x", 11), "found a zero byte"},
+        {"bad cell flag", "N 1 1 0 0 2 0 0 0 0 0 0 1", "Cell (0, 0): The wall flag must be 0 or 1, not 2"},
+        {"letter in a cell", "N 2 1 0 0 1 0 0 0 0 0 0 1 0 x", "Cell (1, 0): Expected the top texture (a number) but found \"x\""},
+        {"NUL in a cell", std::string("N 1 1 0 0 1 0 \0 0 0 0 0 1", 25), "Cell (0, 0): Expected the north texture (a number) but found \"\\0\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadFromString(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const MapFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("byte offset"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(MapFileIO, LoadRefusalNamesPathLineAndColumn)
+{
+    TempFolder folder;
+    WriteFile(folder.File("bad.tlv"), "Name\r\n10\r\nten\r\n");
+    try {
+        LoadMapFromPath(folder.File("bad.tlv"));
+        FAIL();
+    } catch (const MapFileError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(folder.File("bad.tlv")), std::string::npos) << message;
+        EXPECT_NE(message.find("line 3, column 1"), std::string::npos) << message;
+    }
+    EXPECT_THROW(LoadMapFromPath(folder.File("missing.tlv")), MapFileError);
+    EXPECT_THROW(LoadMapFromPath(folder.Path), MapFileError);
+}
+
+// Large files are read by two threads; every layout must read as with one.
+TEST(MapFileIO, LargeFilesReadAlikeWhateverTheLayout)
+{
+    TempFolder folder;
+    MapFileContents map;
+    map.Name = "Big";
+    map.Textures = {"t.bmp"};
+    map.Tiles = RandomStorableGrid(1500, 1500, 7);
+    const std::string canonical = WriteToString(map);
+    ASSERT_GT(canonical.size(), 40u << 20); // past the two-thread threshold
+
+    auto load = [&](const std::string& bytes) {
+        WriteFile(folder.File("big.tlv"), bytes);
+        return LoadMapFromPath(folder.File("big.tlv"));
+    };
+    {
+        const MapReadResult r = load(canonical);
+        EXPECT_FALSE(r.EarlyEnd);
+        EXPECT_TRUE(SameGrid(r.Map.Tiles, map.Tiles));
+    }
+    {
+        // Two cells on some lines: the split guess fails and one thread reads on.
+        std::string joined = canonical;
+        for (std::size_t at = joined.size() / 4, n = 0; n < 1000; ++n) {
+            at = joined.find("\r\n", at);
+            joined.replace(at, 2, "  ");
+            at += 1000;
+        }
+        const MapReadResult r = load(joined);
+        EXPECT_FALSE(r.EarlyEnd);
+        EXPECT_TRUE(SameGrid(r.Map.Tiles, map.Tiles));
+    }
+    {
+        // Ends early in the second half: those cells keep reset contents.
+        const std::string cut = canonical.substr(0, canonical.size() * 3 / 4);
+        const MapReadResult r = load(cut);
+        EXPECT_TRUE(r.EarlyEnd);
+        const MapReadResult single = ReadFromString(cut);
+        EXPECT_EQ(r.CellsRead, single.CellsRead);
+        EXPECT_EQ(r.PartialCell, single.PartialCell);
+        EXPECT_TRUE(SameGrid(r.Map.Tiles, single.Map.Tiles));
+    }
+    {
+        // A bad token in the second half refuses the whole file.
+        std::string bad = canonical;
+        bad[bad.size() - 100] = 'q';
+        EXPECT_THROW(load(bad), MapFileError);
+    }
+}
+
+TEST(MapFileIO, SaveReplacesAtomicallyAndKeepsPermissions)
+{
+    TempFolder folder;
+    const std::string path = folder.File("map.tlv");
+    WriteFile(path, std::string(100000, 'o')); // a longer old file
+    ::chmod(path.c_str(), 0640);
+    MapFileContents map = ArenaMap();
+    SaveMapToPath(path, MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles});
+    EXPECT_EQ(ReadFile(path), WriteToString(map));
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"map.tlv"});
+}
+
+TEST(MapFileIO, CancelledSaveLeavesTheOldFile)
+{
+    struct CancelAtOnce : ProgressSink {
+        bool Report(std::uint64_t, std::uint64_t) override { return false; }
+    } cancel;
+    TempFolder folder;
+    const std::string path = folder.File("map.tlv");
+    WriteFile(path, "old contents");
+    MapFileContents map = ArenaMap();
+    EXPECT_THROW(SaveMapToPath(path, MapFileView{map.Name, map.Textures, false, map.Tiles}, &cancel),
+                 OperationCancelled);
+    EXPECT_EQ(ReadFile(path), "old contents");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"map.tlv"});
+}
+
+// A save whose writes fail part way (the file size limit stands in for a
+// full disk) reports the path and leaves the old file as it was.
+TEST(MapFileIO, SaveFailingHalfwayKeepsTheOldFile)
+{
+    TempFolder folder;
+    const std::string path = folder.File("map.tlv");
+    WriteFile(path, "old contents");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        MapFileContents map;
+        map.Name = "Big";
+        map.Tiles = RandomStorableGrid(300, 300, 1);
+        try {
+            SaveMapToPath(path, MapFileView{map.Name, map.Textures, false, map.Tiles});
+        } catch (const MapFileError& error) {
+            const std::string message = error.what();
+            ::_exit(message.find(path) != std::string::npos && message.find("too large") != std::string::npos ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save looked successful, 2: the message lacked the path or reason";
+    EXPECT_EQ(ReadFile(path), "old contents");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"map.tlv"});
+}
