@@ -1,0 +1,57 @@
+#include "Forms.h"
+
+#include "Menus.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+
+TForm::TForm(TApplication*) : Frame(new QMainWindow)
+{
+    auto* client = new QWidget(Frame);
+    client->setObjectName("ClientArea");
+    Frame->setCentralWidget(client);
+    SetClient(client);
+    Attach(Frame, "Form");
+}
+
+TForm::~TForm()
+{
+    // The widgets go first, so none of them can call into a destroyed control.
+    delete Frame;
+    Frame = nullptr;
+}
+
+void TForm::SetCaption(const std::string& caption) { Frame->setWindowTitle(QString::fromStdString(caption)); }
+
+std::string TForm::Caption() const { return Frame->windowTitle().toStdString(); }
+
+void TForm::Place(int left, int top, int clientWidth, int clientHeight)
+{
+    Frame->move(left, top);
+    const int menuHeight = Frame->menuBar() ? Frame->menuBar()->sizeHint().height() : 0;
+    Frame->resize(clientWidth, clientHeight + menuHeight);
+}
+
+TMainMenu* TForm::CreateMainMenu(const std::string& name)
+{
+    MainMenu = std::make_unique<TMainMenu>(Frame->menuBar(), name);
+    return MainMenu.get();
+}
+
+void TForm::SetStatusBar(TStatusBar* bar, int height)
+{
+    auto* widget = static_cast<QStatusBar*>(bar->Widget());
+    widget->setFixedHeight(height);
+    Frame->setStatusBar(widget);
+}
+
+void TForm::SetTabOrder(const std::vector<TControl*>& order)
+{
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i]->Widget(), order[i + 1]->Widget());
+}
+
+void TForm::Update() { Frame->repaint(); }
+
+void TForm::Show() { Frame->show(); }
