@@ -1,0 +1,63 @@
+#pragma once
+
+#include "GuiTestSupport.h"
+#include "MapTestSupport.h"
+#include "Unit1.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+
+#include <memory>
+
+namespace talvor::test {
+
+// A fresh main window, shown on the offscreen platform, with the message
+// boxes and file dialogs answered by the test.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form = std::make_unique<TForm1>(Application);
+        F = Form.get();
+        F->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(F->Window()));
+    }
+    void TearDown() override { Form.reset(); }
+
+    // A left click at a pixel of the map view, as the user makes it.
+    void ClickView(int x, int y, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(F->PaintBox1->Widget(), button, {}, QPoint(x, y));
+        QTest::mouseRelease(F->PaintBox1->Widget(), button, {}, QPoint(x, y));
+    }
+    void ClickCell(int column, int row) { ClickView(column * 33 + 10, row * 33 + 10); }
+    // A user's click on a check box or radio button.
+    static void Click(TControl* control) { QTest::mouseClick(control->Widget(), Qt::LeftButton, {}, QPoint(5, 8)); }
+    // A user's pick of an entry in a list.
+    static void Pick(TComboBox* list, int index) { list->UserSelect(index); }
+    // A user's typing: the whole text replaced, as one edit.
+    static void Type(TEdit* edit, const std::string& text)
+    {
+        auto* line = static_cast<QLineEdit*>(edit->Widget());
+        line->selectAll();
+        if (text.empty())
+            QTest::keyClick(line, Qt::Key_Delete);
+        else
+            QTest::keyClicks(line, QString::fromStdString(text));
+    }
+    void ChangeSize(int width, int height)
+    {
+        F->EditX->SetText(std::to_string(width));
+        F->EditY->SetText(std::to_string(height));
+        F->BitBtn1->Click();
+    }
+    int Repaints() const { return F->PaintBox1->RepaintRequests(); }
+
+    MessageRecorder Recorder;
+    DialogScript Dialogs;
+    std::unique_ptr<TForm1> Form;
+    TForm1* F = nullptr;
+};
+
+} // namespace talvor::test
