@@ -36,7 +36,7 @@ protected:
     static void Click(TControl* control) { QTest::mouseClick(control->Widget(), Qt::LeftButton, {}, QPoint(5, 8)); }
     // A user's pick of an entry in a list.
     static void Pick(TComboBox* list, int index) { list->UserSelect(index); }
-    // A user's typing: the whole text replaced, as one edit.
+    // A user's edit that replaces the whole text at once (as pasting does).
     static void Type(TEdit* edit, const std::string& text)
     {
         auto* line = static_cast<QLineEdit*>(edit->Widget());
@@ -44,7 +44,7 @@ protected:
         if (text.empty())
             QTest::keyClick(line, Qt::Key_Delete);
         else
-            QTest::keyClicks(line, QString::fromStdString(text));
+            line->insert(QString::fromStdString(text));
     }
     void ChangeSize(int width, int height)
     {
