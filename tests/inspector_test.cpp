@@ -162,9 +162,9 @@ TEST_F(InspectorTest, HandlersWriteTheShownStateAndAskForRepaintsAsTheTableSays)
     Pick(F->ComboBoxPower, 16);
     EXPECT_EQ(F->Tiles.At(3, 3).PowerType, 17);
     EXPECT_EQ(Repaints(), before + 2);
-    for (int i = 0; i < 3; ++i)
+    for (const char* name : {"t0.bmp", "t1.bmp", "t2.bmp"})
         for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
-            list->AddItem("t" + std::to_string(i) + ".bmp");
+            list->AddItem(name);
     before = Repaints();
     Pick(F->ComboBoxTop, 2);
     EXPECT_EQ(F->Tiles.At(3, 3).TopTexture, 2);

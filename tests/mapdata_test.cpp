@@ -187,6 +187,18 @@ TEST(MapData, PasteOnBordersTouchesTheRingOnly)
     }
 }
 
+TEST(MapData, BorderVisitOrder)
+{
+    std::vector<std::pair<int, int>> visits;
+    ForEachBorderVisit(3, 2, [&](int x, int y) { visits.emplace_back(x, y); });
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0},
+                                                       {2, 1}, {0, 0}, {2, 0}, {0, 1}, {2, 1}};
+    EXPECT_EQ(visits, expected);
+    visits.clear();
+    ForEachBorderVisit(1, 1, [&](int x, int y) { visits.emplace_back(x, y); });
+    EXPECT_EQ(visits, (std::vector<std::pair<int, int>>(4, {0, 0})));
+}
+
 TEST(MapData, PasteAllWallsReplacesExactlyTheWalls)
 {
     TMapData map;

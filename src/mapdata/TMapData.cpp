@@ -64,14 +64,7 @@ void TMapData::CopySelectedTile()
 
 void TMapData::PasteOnBorders()
 {
-    for (std::int32_t x = 0; x < MapWidth; ++x) {
-        PasteTileAt(x, 0);
-        PasteTileAt(x, MapHeight - 1);
-    }
-    for (std::int32_t y = 0; y < MapHeight; ++y) {
-        PasteTileAt(0, y);
-        PasteTileAt(MapWidth - 1, y);
-    }
+    ForEachBorderVisit(MapWidth, MapHeight, [this](std::int32_t x, std::int32_t y) { PasteTileAt(x, y); });
 }
 
 void TMapData::PasteAllWalls()

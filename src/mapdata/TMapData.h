@@ -7,6 +7,22 @@
 
 namespace talvor {
 
+// The cells Paste To Borders visits, in its order: for each column the top
+// then the bottom row, then for each row the left then the right column.
+// Corners (and every cell of a map one cell wide or high) come more than once.
+template <typename Visit>
+void ForEachBorderVisit(std::int32_t width, std::int32_t height, Visit visit)
+{
+    for (std::int32_t x = 0; x < width; ++x) {
+        visit(x, 0);
+        visit(x, height - 1);
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+        visit(0, y);
+        visit(width - 1, y);
+    }
+}
+
 // The map being edited and the editor state that goes with it: size, game
 // mode, grid, selection, scroll position and the one-cell clipboard. The
 // main window holds one of these and forwards to it; it needs no window, so

@@ -1,0 +1,338 @@
+// Load and Save through the window's handlers, the texture lists, and the
+// clipboard commands.
+#include "WindowFixture.h"
+
+#include "MapFileIO.h"
+
+#include <sys/stat.h>
+
+using namespace talvor::test;
+
+namespace {
+
+class FilesTest : public WindowTest {
+protected:
+    void AddTexture(const std::string& path)
+    {
+        Dialogs.Confirm(path);
+        F->Add1->Click();
+    }
+    void Save(const std::string& path)
+    {
+        Dialogs.Confirm(path);
+        F->Save1->Click();
+    }
+    void Load(const std::string& path)
+    {
+        Dialogs.Confirm(path);
+        F->Load1->Click();
+    }
+    std::vector<std::vector<std::string>> Lists() const
+    {
+        std::vector<std::vector<std::string>> lists;
+        for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
+            lists.push_back(list->Items());
+        return lists;
+    }
+    TempFolder Folder;
+};
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(FilesTest, SaveThenLoadRestoresTheMapButNotTheCheckBox)
+{
+    AddTexture("/some/folder/rock.bmp");
+    AddTexture("sand.bmp");
+    ChangeSize(25, 12);
+    F->Edit2->SetText("Arena");
+    Click(F->CheckBoxCapture);
+    F->Tiles = RandomStorableGrid(25, 12, 3);
+    const std::string path = Folder.File("arena.tlv");
+    Save(path);
+    ASSERT_TRUE(Recorder.Messages.empty()) << Recorder.Messages[0].Text;
+    EXPECT_EQ(Dialogs.Asked.back().Name, "SaveDialog1");
+    EXPECT_EQ(Dialogs.Asked.back().Filter, "");
+    EXPECT_EQ(Dialogs.Asked.back().DefaultExt, "");
+    talvor::TileGrid saved = F->Tiles.Clone();
+
+    // Change everything, then load.
+    Click(F->CheckBoxCapture); // unticked, CaptureTheFlag false
+    F->Clear1->Click();
+    AddTexture("other.bmp");
+    ChangeSize(5, 5);
+    F->Edit2->SetText("Else");
+    F->ScrollBar1->SetEnabled(true);
+    Load(path);
+    ASSERT_TRUE(Recorder.Messages.empty()) << Recorder.Messages[0].Text;
+    EXPECT_EQ(Dialogs.Asked.back().DefaultExt, ".tlv");
+    EXPECT_EQ(Dialogs.Asked.back().Filter, ".tlv");
+    EXPECT_EQ(F->Edit2->Text(), "Arena");
+    EXPECT_EQ(F->MapWidth, 25);
+    EXPECT_EQ(F->MapHeight, 12);
+    EXPECT_EQ(F->EditX->Text(), "25");
+    EXPECT_EQ(F->EditY->Text(), "12");
+    EXPECT_TRUE(F->CaptureTheFlag);
+    EXPECT_FALSE(F->CheckBoxCapture->Checked()); // left as it was
+    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{"rock.bmp", "sand.bmp"}));
+    EXPECT_TRUE(SameGrid(F->Tiles, saved));
+    EXPECT_TRUE(F->ScrollBar1->Enabled());
+    EXPECT_EQ(F->ScrollBar1->Max(), 5);
+    EXPECT_FALSE(F->ScrollBar2->Enabled());
+
+    // Saving right away keeps the loaded game mode, whatever the box shows.
+    Save(Folder.File("again.tlv"));
+    EXPECT_EQ(ReadFile(Folder.File("again.tlv")), ReadFile(path));
+}
+
+TEST_F(FilesTest, LoadingThreeNamesIntoListsOfFive)
+{
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
+        AddTexture(name);
+    WriteFile(Folder.File("three.tlv"), "Three 1 1 0 3 x.bmp y.bmp z.bmp 1 0 0 0 0 0 0 1");
+    Load(Folder.File("three.tlv"));
+    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{"x.bmp", "y.bmp", "z.bmp"}));
+}
+
+TEST_F(FilesTest, CancelledDialogs)
+{
+    F->Tiles.At(2, 2).Lava = true;
+    ClickCell(2, 2);
+    F->Tiles.At(2, 2).Ice = true; // changed behind the inspector
+    const int repaints = Repaints();
+    Dialogs.Cancel();
+    F->Load1->Click(); // cancelled: repaint and refresh, nothing else
+    EXPECT_EQ(Repaints(), repaints + 2); // its own request and the Ice handler's
+    EXPECT_TRUE(F->CheckBoxIce->Checked());
+    Dialogs.Cancel();
+    F->Save1->Click();
+    Dialogs.Cancel();
+    F->Add1->Click();
+    EXPECT_EQ(Dialogs.Asked.back().DefaultExt, "bmp");
+    EXPECT_EQ(Dialogs.Asked.back().Filter, "Bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(F->ComboBoxTop->Count(), 0);
+    EXPECT_TRUE(Folder.Entries().empty());
+    EXPECT_TRUE(Recorder.Messages.empty());
+}
+
+TEST_F(FilesTest, TextureAddAndClearNeverAdjustIndices)
+{
+    AddTexture("/x/brick.bmp");
+    AddTexture("/y/brick.bmp"); // the same name twice: two entries
+    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{"brick.bmp", "brick.bmp"}));
+    F->Tiles.At(2, 2).TopTexture = 2;
+    ClickCell(2, 2);
+    EXPECT_EQ(F->ComboBoxTop->ItemIndex(), -1);
+    F->Clear1->Click();
+    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{}));
+    EXPECT_EQ(F->Tiles.At(2, 2).TopTexture, 2);
+    for (const char* name : {"one.bmp", "two.bmp", "three.bmp"})
+        AddTexture(name);
+    EXPECT_EQ(F->ComboBoxTop->ItemIndex(), -1); // Add does not refresh
+    F->RefreshInspector();
+    EXPECT_EQ(F->ComboBoxTop->Text(), "three.bmp");
+    // Add with a wall selected leaves its indices and the shown entries alone.
+    F->Tiles.At(3, 3).Wall = true;
+    F->Tiles.At(3, 3).NorthTexture = 1;
+    ClickCell(3, 3);
+    AddTexture("four.bmp");
+    EXPECT_EQ(F->ComboBoxNorth->ItemIndex(), 1);
+    EXPECT_EQ(F->Tiles.At(3, 3).NorthTexture, 1);
+}
+
+TEST_F(FilesTest, NamesThatWouldNotReadBackAreRefused)
+{
+    const std::string path = Folder.File("map.tlv");
+    WriteFile(path, "old");
+    AddTexture("/textures/two words.bmp");
+    ASSERT_EQ(Recorder.Errors().size(), 1u);
+    EXPECT_NE(Recorder.Errors()[0].find("white space"), std::string::npos) << Recorder.Errors()[0];
+    EXPECT_EQ(F->ComboBoxTop->Count(), 0);
+    AddTexture("/textures/" + std::string(256, 'x'));
+    EXPECT_EQ(Recorder.Errors().size(), 2u);
+
+    for (const std::string& name : {std::string(""), std::string("My Map"), std::string(256, 'n')}) {
+        SCOPED_TRACE(name);
+        F->Edit2->SetText(name);
+        Save(path);
+        EXPECT_NE(Recorder.Errors().back().find("Nothing was written"), std::string::npos);
+        EXPECT_EQ(ReadFile(path), "old");
+    }
+    F->Edit2->SetText(std::string(255, 'n'));
+    Save(path);
+    EXPECT_EQ(talvor::LoadMapFromPath(path).Map.Name, std::string(255, 'n'));
+}
+
+TEST_F(FilesTest, FailedSaveSaysSoAndKeepsTheOldFile)
+{
+    const std::string path = Folder.File("missing-folder/map.tlv");
+    Save(path);
+    ASSERT_EQ(Recorder.Errors().size(), 1u);
+    EXPECT_NE(Recorder.Errors()[0].find(path), std::string::npos);
+    EXPECT_NE(Recorder.Errors()[0].find("No such file or directory"), std::string::npos) << Recorder.Errors()[0];
+    // Saving over a folder fails too, and the folder stays.
+    Save(Folder.Path);
+    EXPECT_EQ(Recorder.Errors().size(), 2u);
+    // An existing file is replaced whole (no bytes of a longer one remain),
+    // and a name without extension is used as it is.
+    WriteFile(Folder.File("plain"), std::string(100000, 'x'));
+    Save(Folder.File("plain"));
+    EXPECT_EQ(talvor::LoadMapFromPath(Folder.File("plain")).Map.Name, "Name");
+    EXPECT_LT(ReadFile(Folder.File("plain")).size(), 2000u);
+}
+
+TEST_F(FilesTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
+{
+    ChangeSize(30, 30);
+    F->ScrollBar1->UserScroll(4);
+    F->Edit2->SetText("Mine");
+    AddTexture("a.bmp");
+    F->Tiles.At(5, 5).Lava = true;
+    F->CaptureTheFlag = true;
+    const std::string bad = Folder.File("bad.tlv");
+    WriteFile(bad, "Name\r\n30\r\nwide\r\n");
+    for (const std::string& path : {Folder.File("none.tlv"), bad, Folder.Path}) {
+        SCOPED_TRACE(path);
+        Recorder.Messages.clear();
+        Load(path);
+        ASSERT_EQ(Recorder.Errors().size(), 1u);
+        EXPECT_NE(Recorder.Errors()[0].find(path), std::string::npos) << Recorder.Errors()[0];
+        EXPECT_EQ(F->ScrollX, 0);
+        EXPECT_EQ(F->ScrollBar1->Position(), 0);
+        EXPECT_EQ(F->MapWidth, 30);
+        EXPECT_EQ(F->Edit2->Text(), "Mine");
+        EXPECT_EQ(F->EditX->Text(), "30");
+        EXPECT_EQ(F->ComboBoxTop->Items(), Names{"a.bmp"});
+        EXPECT_TRUE(F->Tiles.At(5, 5).Lava);
+        EXPECT_TRUE(F->CaptureTheFlag);
+        if (path == bad) {
+            EXPECT_NE(Recorder.Errors()[0].find("line 3, column 1"), std::string::npos) << Recorder.Errors()[0];
+        }
+    }
+}
+
+TEST_F(FilesTest, ShortFileLoadsWhatItHasShowsItAndWarns)
+{
+    // 3 x 3, the first two cells floor with lava, then the file ends.
+    WriteFile(Folder.File("short.tlv"), "Short 3 3 0 0 0 0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 0 1 0 0\n");
+    ClickCell(1, 1);
+    const int repaints = Repaints();
+    Load(Folder.File("short.tlv"));
+    ASSERT_EQ(Recorder.Messages.size(), 1u);
+    EXPECT_TRUE(Recorder.Messages[0].Warning);
+    EXPECT_NE(Recorder.Messages[0].Text.find("ended after 2 of 9 cells"), std::string::npos) << Recorder.Messages[0].Text;
+    EXPECT_TRUE(F->Tiles.At(0, 0).Lava);
+    EXPECT_TRUE(F->Tiles.At(0, 2).Wall);
+    EXPECT_GT(Repaints(), repaints); // the view shows the map in memory
+    EXPECT_EQ(F->InspectorTile, F->Tiles.At(1, 1)); // and so does the inspector
+}
+
+TEST_F(FilesTest, LegacyCodePageNamesShowAsWindows1252)
+{
+    WriteFile(Folder.File("old.tlv"), "Ar\xe8na\x80 1 1 0 1 p\xe9.bmp 1 0 0 0 0 0 0 1");
+    Load(Folder.File("old.tlv"));
+    EXPECT_EQ(F->Edit2->Text(), "Ar\xc3\xa8na\xe2\x82\xac");
+    EXPECT_EQ(F->ComboBoxTop->Items(), Names{"p\xc3\xa9.bmp"});
+    WriteFile(Folder.File("new.tlv"), "\xc3\xa9t\xc3\xa9 1 1 0 0 1 0 0 0 0 0 0 1");
+    Load(Folder.File("new.tlv"));
+    EXPECT_EQ(F->Edit2->Text(), "\xc3\xa9t\xc3\xa9");
+}
+
+TEST_F(FilesTest, NonexistentFileInTheOpenDialogResetsOnlyTheScroll)
+{
+    ChangeSize(30, 30);
+    F->ScrollBar2->UserScroll(6);
+    const int repaints = Repaints();
+    Load(Folder.File("nothing-here.tlv"));
+    EXPECT_EQ(F->ScrollY, 0);
+    EXPECT_EQ(Repaints(), repaints + 1); // the scroll bar's handler only
+    EXPECT_EQ(F->MapWidth, 30);
+}
+
+// ---- clipboard ----------------------------------------------------------
+
+TEST_F(FilesTest, CopyPasteCutDeleteMoveWholeCells)
+{
+    TTile wall;
+    wall.Wall = wall.Invis = true;
+    wall.TopTexture = 1;
+    wall.NorthTexture = 2;
+    wall.SouthTexture = 3;
+    wall.EastTexture = 4;
+    wall.WestTexture = 5;
+    F->Tiles.At(2, 2) = wall;
+    ClickCell(4, 4);
+    F->Paste1->Click(); // clipboard empty at start: empty floor
+    EXPECT_EQ(F->Tiles.At(4, 4), TTile{});
+
+    ClickCell(2, 2);
+    int repaints = Repaints();
+    F->Copy1->Click();
+    EXPECT_EQ(Repaints(), repaints); // Copy changes nothing on screen
+    EXPECT_EQ(F->ClipboardTile, wall);
+    ClickCell(6, 6);
+    repaints = Repaints();
+    F->Paste1->Click();
+    EXPECT_EQ(F->Tiles.At(6, 6), wall);
+    EXPECT_TRUE(F->CheckBoxWall->Checked()); // refreshed
+    EXPECT_GT(Repaints(), repaints);
+
+    ClickCell(2, 2);
+    F->ClipboardTile = TTile{};
+    F->Cut1->Click();
+    EXPECT_EQ(F->ClipboardTile, wall);
+    EXPECT_EQ(F->Tiles.At(2, 2), TTile{});
+    EXPECT_FALSE(F->CheckBoxWall->Checked()); // the inspector shows empty floor
+    ClickCell(0, 0);
+    F->Delete1->Click();
+    EXPECT_EQ(F->Tiles.At(0, 0), TTile{});
+    EXPECT_FALSE(F->CheckBoxIndes->Checked());
+}
+
+TEST_F(FilesTest, ClipboardCommandsWithTheSelectionOutsideTheGrid)
+{
+    ChangeSize(20, 20);
+    ClickCell(15, 3);
+    ChangeSize(10, 10);
+    F->ClipboardTile.Lava = true;
+    const TTile clip = F->ClipboardTile;
+    talvor::TileGrid before = F->Tiles.Clone();
+    const int repaints = Repaints();
+    F->Copy1->Click();
+    F->Cut1->Click();
+    F->Delete1->Click();
+    F->Paste1->Click();
+    EXPECT_EQ(F->ClipboardTile, clip);
+    EXPECT_TRUE(SameGrid(F->Tiles, before));
+    EXPECT_EQ(Repaints(), repaints + 1); // Paste still asks for its repaint
+}
+
+TEST_F(FilesTest, PasteToBordersAndAllWallsOnSeveralSizes)
+{
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {10, 10}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        ChangeSize(w, h);
+        F->ClipboardTile = TTile{};
+        F->ClipboardTile.Burst = true;
+        int repaints = Repaints();
+        F->PasteOnBorders1->Click();
+        EXPECT_GT(Repaints(), repaints);
+        int pasted = 0;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                pasted += F->Tiles.At(x, y).Burst;
+        EXPECT_EQ(pasted, w == 10 ? 36 : w * h);
+
+        // All walls: none are left after Paste To Borders of a floor cell.
+        ChangeSize(w, h);
+        F->ClipboardTile = TTile{};
+        F->PasteAllWalls1->Click();
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                EXPECT_EQ(F->Tiles.At(x, y), TTile{});
+        repaints = Repaints();
+        F->PasteAllWalls1->Click(); // no walls: changes nothing, still refreshes and repaints
+        EXPECT_GT(Repaints(), repaints);
+    }
+}
