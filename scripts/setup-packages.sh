@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libgtest-dev
-    xvfb xdotool imagemagick xauth
+    xvfb xdotool imagemagick xauth python3
     fonts-dejavu-core fonts-dejavu-extra
 )
 

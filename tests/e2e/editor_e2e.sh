@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# End-to-end test of the real editor binary in a real X server (Xvfb):
+# the window at its size with the legend, a click moving the selection, and
+# a whole session (edit, save through the real dialog, change, load back).
+# Usage: editor_e2e.sh EDITOR_BINARY OUTPUT_FOLDER
+set -uo pipefail
+editor="$1"
+out="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.ppm "$out"/session.tlv
+passed=0
+failed=0
+check() { # check DESCRIPTION COMMAND...
+    local what="$1"; shift
+    if "$@"; then passed=$((passed + 1)); echo "ok: $what"; else failed=$((failed + 1)); echo "FAILED: $what"; fi
+}
+
+for tool in Xvfb xdotool import python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool"; echo "0 passed, 1 failed"; exit 1; }
+done
+
+# A display of our own.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r -t 10 number <&3 || { echo "Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; }
+export DISPLAY=":$number"
+export XDG_RUNTIME_DIR="$(mktemp -d)"
+cleanup() { kill "$editor_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; rm -rf "$XDG_RUNTIME_DIR"; }
+trap cleanup EXIT
+
+"$editor" >"$out/editor.log" 2>&1 &
+editor_pid=$!
+window=$(xdotool search --sync --onlyvisible --name '^TALVOR Editor$' 2>/dev/null | head -n 1)
+sleep 1
+
+shot() { # shot NAME: screenshot into NAME.png and NAME.ppm
+    import -window root "$out/$1.png" && convert "$out/$1.png" "$out/$1.ppm"
+}
+rgb() { python3 "$here/pixels.py" "$out/$1.ppm" at "$2" "$3"; }
+is() { [ "$(rgb "$1" "$2" "$3")" = "$4" ]; }
+
+check "the editor's window is shown" test -n "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+check "the window is 892 pixels wide" test "$WIDTH" -eq 892
+check "the window is taller than its 774-pixel client area" test "$HEIGHT" -gt 774
+
+shot start
+read -r vx vy < <(python3 "$here/pixels.py" "$out/start.ppm" origin)
+echo "map view at $vx,$vy"
+check "cell (0, 0) is grey with the yellow outline" is start $((vx + 10)) $((vy + 10)) "128 128 128"
+check "cell (1, 1) is black floor" is start $((vx + 45)) $((vy + 45)) "0 0 0"
+check "white beyond the 10 x 10 map" is start $((vx + 400)) $((vy + 100)) "255 255 255"
+# Legend swatches: the view is at (8, 8) in its panel, the swatches at
+# (120, 704) Wall, (288, 704) Lava, (440, 720) Flag, (512, 704) Floor.
+check "legend: wall swatch silver" is start $((vx + 112 + 8)) $((vy + 696 + 8)) "192 192 192"
+check "legend: lava swatch red" is start $((vx + 280 + 8)) $((vy + 696 + 8)) "255 0 0"
+check "legend: flag swatch yellow" is start $((vx + 432 + 8)) $((vy + 712 + 8)) "255 255 0"
+check "legend: ice swatch aqua" is start $((vx + 280 + 8)) $((vy + 712 + 8)) "0 255 255"
+
+# Click cell (5, 3): the outline moves there.
+xdotool mousemove $((vx + 5 * 33 + 12)) $((vy + 3 * 33 + 12)) click 1
+sleep 0.5
+shot clicked
+check "outline drawn around cell (5, 3)" is clicked $((vx + 5 * 33 + 1)) $((vy + 3 * 33 + 12)) "255 255 0"
+check "cell (0, 0) no longer outlined" is clicked $((vx + 1)) $((vy + 12)) "128 128 128"
+
+# Tick Lava for that cell: the inspector's box is at (80, 528) of the client
+# area, whose origin is the view's less (184, 16).
+cx=$((vx - 184)); cy=$((vy - 16))
+xdotool mousemove $((cx + 80 + 6)) $((cy + 528 + 8)) click 1
+sleep 0.5
+shot lava
+check "the edited cell is drawn red" is lava $((vx + 5 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
+
+menu() { # menu INDEX DOWNS: open main menu INDEX (0 File) and pick entry DOWNS
+    xdotool mousemove $((cx + 12)) $((cy - 8)) click 1
+    sleep 0.5
+    for _ in $(seq "$2"); do xdotool key Down; done
+    xdotool key Return
+    sleep 1
+}
+type_path() {
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$1"
+    xdotool key Return
+    sleep 1
+}
+
+# Save through the real dialog.
+menu 0 2
+type_path "$out/session.tlv"
+check "the map was saved" test -s "$out/session.tlv"
+
+# Change the cell, then load the file back.
+xdotool mousemove $((cx + 80 + 6)) $((cy + 528 + 8)) click 1
+sleep 0.5
+shot changed
+check "the cell is floor again after unticking" is changed $((vx + 5 * 33 + 16)) $((vy + 3 * 33 + 16)) "0 0 0"
+menu 0 1
+type_path "$out/session.tlv"
+shot loaded
+check "the loaded map shows the lava cell again" is loaded $((vx + 5 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
+check "the editor is still running" kill -0 "$editor_pid"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
