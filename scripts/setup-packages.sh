@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev libgtest-dev
     xvfb xdotool imagemagick xauth python3
+    clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra
 )
 

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test: the normal build, the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, and a minute
+# of fuzzing the map reader from its seed corpus.
+#   scripts/test.sh [--quick]    (--quick: the normal build's tests only)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup-packages.sh"
+
+echo "== build and test"
 "$root/scripts/build.sh"
-cd "${TALVOR_BUILD_DIR:-$root/build}"
-ctest --output-on-failure --parallel 2
+(cd "${TALVOR_BUILD_DIR:-$root/build}" && ctest --output-on-failure --parallel 2)
+[ "${1:-}" = "--quick" ] && exit 0
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+asan="$root/build-asan"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOR_SANITIZE=ON >/dev/null
+cmake --build "$asan" --parallel "$(nproc)"
+(cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure --parallel 2)
+
+echo "== fuzz the map reader"
+"$root/scripts/fuzz.sh" 60

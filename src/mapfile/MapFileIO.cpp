@@ -3,13 +3,16 @@
 #include "ByteIO.h"
 #include "MapReader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -60,6 +63,39 @@ std::string ResolveSaveTarget(const std::string& path)
         }
     }
     return path;
+}
+
+// Temporary files are named ".<target>.tmp-<pid>-XXXXXX" beside the target.
+std::string TemporaryPrefix(const std::string& target)
+{
+    std::string prefix(".");
+    prefix += BaseNameOf(target);
+    prefix += ".tmp-";
+    return prefix;
+}
+
+// Removes the temporary files that saves of the same target left behind
+// when their process was killed. A file whose process still runs (a save in
+// progress, or a process that reused the number) is left alone.
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string folder = DirectoryOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '-' || std::strlen(end) != 7)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 mode_t NewFileMode()
@@ -125,6 +161,8 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
         fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
     try {
         return ReadMapFileFd(file.Get(), path, static_cast<std::uint64_t>(info.st_size), progress);
+    } catch (const GridAllocationError& error) {
+        throw MapFileError("Cannot load \"" + path + "\": " + error.what());
     } catch (const MapFileError& error) {
         if (error.ByteOffset == MapFileError::NoOffset)
             throw;
@@ -145,7 +183,8 @@ void SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink
         throw MapFileError("Cannot save \"" + path + "\": it is a folder");
     const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();
 
-    std::string pattern = DirectoryOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
+    RemoveStaleTemporaries(target);
+    std::string pattern = DirectoryOf(target) + "/" + TemporaryPrefix(target) + std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     FileHandle file(::mkostemp(name.data(), O_CLOEXEC));

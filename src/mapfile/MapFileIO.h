@@ -16,6 +16,7 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress = 
 // Saves the map to `path` without ever damaging the file already there: the
 // bytes go to a new temporary file in the same folder, which is flushed to
 // disk and then renamed over the target (keeping the target's permissions).
+// Temporary files that a killed save of the same target left are removed.
 // On any failure the temporary file is removed, the old file stays as it
 // was, and MapFileError names the path and the system's reason. Cancelling
 // through `progress` throws OperationCancelled, also with nothing changed.

@@ -49,10 +49,13 @@ MapHeader ReadMapHeader(TokenReader& reader)
     return header;
 }
 
-MapReadResult ReadMapFile(ByteSource& source, ProgressSink* progress, std::uint64_t totalBytes)
+MapReadResult ReadMapFile(ByteSource& source, ProgressSink* progress, std::uint64_t totalBytes, std::uint64_t maxCells)
 {
-    TokenReader reader(source);
+    TokenReader reader(source, 0, 1u << 16);
     MapHeader header = ReadMapHeader(reader);
+    if (static_cast<std::uint64_t>(header.Width) * static_cast<std::uint64_t>(header.Height) > maxCells)
+        throw MapFileError("A map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height)
+                           + " cells is larger than this reader allows");
     MapReadResult result;
     result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
     const CellRun run = ParseCells(reader, result.Map.Tiles, 0, result.Map.Tiles.CellCount(), NoStopOffset,

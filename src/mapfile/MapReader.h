@@ -13,7 +13,10 @@ namespace talvor {
 // that ends among the cells gives the partial map with EarlyEnd set.
 // `totalBytes` (if known) and `progress` report how far reading has come;
 // the progress sink can cancel (OperationCancelled).
-MapReadResult ReadMapFile(ByteSource& source, ProgressSink* progress = nullptr, std::uint64_t totalBytes = 0);
+// `maxCells` refuses a declared size of more cells than that before any grid
+// is made (the fuzzer bounds its memory with it).
+MapReadResult ReadMapFile(ByteSource& source, ProgressSink* progress = nullptr, std::uint64_t totalBytes = 0,
+                          std::uint64_t maxCells = ~std::uint64_t{0});
 
 // Reads an open regular file of `size` bytes, splitting a large cell list
 // between two threads when the file has the editor's own layout (one cell

@@ -1,0 +1,387 @@
+// A map must survive anything: a save killed at any moment, a full or
+// read-only disk, a size too large for memory, hostile files.
+#include "MapTestSupport.h"
+#include "TMapData.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+std::uint64_t Fingerprint(const std::string& path)
+{
+    const std::string bytes = ReadFile(path);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash ^ (bytes.size() << 1);
+}
+
+std::vector<std::string> TemporaryFiles(const TempFolder& folder)
+{
+    std::vector<std::string> temporaries;
+    for (const std::string& name : folder.Entries())
+        if (name.find(".tmp-") != std::string::npos)
+            temporaries.push_back(name);
+    return temporaries;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+struct KillOutcome {
+    int Kills = 0;
+    int Torn = 0;      // target neither the old nor the new file
+    int Completed = 0; // the writer finished before the kill
+};
+
+// Runs `writer` (which replaces `target` with the bytes of `source`) again
+// and again, killing it with SIGKILL at moments spread over its run time.
+KillOutcome KillRepeatedly(const std::vector<std::string>& writer, const std::string& target, const std::string& old,
+                           std::uint64_t oldPrint, std::uint64_t newPrint, int kills)
+{
+    // How long one undisturbed run takes.
+    WriteFile(target, ReadFile(old));
+    auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(Spawn(writer), &status, 0);
+    const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    KillOutcome outcome;
+    std::mt19937 random(11);
+    for (int i = 0; i < kills; ++i) {
+        WriteFile(target, ReadFile(old));
+        const pid_t child = Spawn(writer);
+        // Moments from the start to a little past the end of a run.
+        const double at = full * 1.1 * (i + std::uniform_real_distribution<double>(0, 1)(random)) / kills;
+        std::this_thread::sleep_for(std::chrono::duration<double>(at));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status))
+            ++outcome.Completed;
+        ++outcome.Kills;
+        const std::uint64_t now = Fingerprint(target);
+        if (now != oldPrint && now != newPrint)
+            ++outcome.Torn;
+    }
+    return outcome;
+}
+
+class KillTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The old file: a new 1000 x 1000 map. The new one: another map of
+        // the same size, in the editor's form.
+        old = folder.File("old.tlv");
+        source = folder.File("source.tlv");
+        target = folder.File("target.tlv");
+        MapFileContents map;
+        map.Name = "Old";
+        map.Tiles = TileGrid::CreateReset(1000, 1000);
+        WriteFile(old, WriteToString(map));
+        map.Name = "New";
+        map.Tiles = RandomStorableGrid(1000, 1000, 9);
+        WriteFile(source, WriteToString(map));
+        oldPrint = Fingerprint(old);
+        newPrint = Fingerprint(source);
+    }
+    TempFolder folder;
+    std::string old, source, target;
+    std::uint64_t oldPrint = 0, newPrint = 0;
+};
+
+} // namespace
+
+TEST_F(KillTest, KilledSaveLeavesTheOldFileOrTheNewOneAndNoLitter)
+{
+    const KillOutcome outcome =
+        KillRepeatedly({TLVTOOL_PATH, "copy", source, target}, target, old, oldPrint, newPrint, 30);
+    std::printf("kills: %d, torn files: %d, saves that finished first: %d\n", outcome.Kills, outcome.Torn,
+                outcome.Completed);
+    EXPECT_EQ(outcome.Torn, 0);
+    EXPECT_LT(outcome.Completed, outcome.Kills); // the kills did land inside saves
+    // A later save clears what killed saves left and finishes normally.
+    int status = 0;
+    ::waitpid(Spawn({TLVTOOL_PATH, "copy", source, target}), &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Fingerprint(target), newPrint);
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+}
+
+// The same harness catches a writer that replaces the file in place.
+TEST_F(KillTest, HarnessCatchesAnInPlaceWriter)
+{
+    const KillOutcome outcome = KillRepeatedly({"/bin/sh", "-c", "exec cat '" + source + "' > '" + target + "'"},
+                                               target, old, oldPrint, newPrint, 15);
+    EXPECT_GT(outcome.Torn, 0);
+}
+
+namespace {
+
+// A small file system of our own, mounted when the test runs as root.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& where) : Path(where)
+    {
+        if (::geteuid() != 0)
+            return;
+        Mounted = ::mount("tmpfs", Path.c_str(), "tmpfs", 0, "size=2m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (Mounted)
+            ::umount2(Path.c_str(), MNT_DETACH);
+    }
+    bool ReadOnly() { return ::mount("tmpfs", Path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=2m") == 0; }
+    std::string Path;
+    bool Mounted = false;
+};
+
+void ExpectFailedSave(const std::string& path, const std::string& reason)
+{
+    MapFileContents map;
+    map.Name = "Big";
+    map.Tiles = RandomStorableGrid(400, 400, 2); // about 4 MB
+    try {
+        SaveMapToPath(path, MapFileView{map.Name, map.Textures, false, map.Tiles});
+        ADD_FAILURE() << "the save looked successful";
+    } catch (const MapFileError& error) {
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+
+TEST(DiskFailures, FullDiskReportsAndKeepsTheOldFile)
+{
+    TempFolder folder;
+    SmallDisk disk(folder.Path);
+    if (!disk.Mounted)
+        GTEST_SKIP() << "needs root to mount a small tmpfs (CI runs as root)";
+    const std::string path = folder.File("map.tlv");
+    WriteFile(path, "old contents");
+    ExpectFailedSave(path, "No space left on device");
+    EXPECT_EQ(ReadFile(path), "old contents");
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+}
+
+TEST(DiskFailures, FolderWithoutWritePermissionReportsAndKeepsTheOldFile)
+{
+    TempFolder folder;
+    SmallDisk disk(folder.Path);
+    const std::string path = folder.File("map.tlv");
+    WriteFile(path, "old contents");
+    std::string reason;
+    if (disk.Mounted) {
+        ASSERT_TRUE(disk.ReadOnly());
+        reason = "Read-only file system";
+    } else {
+        ASSERT_EQ(::chmod(folder.Path.c_str(), 0555), 0);
+        reason = "Permission denied";
+    }
+    ExpectFailedSave(path, reason);
+    EXPECT_EQ(ReadFile(path), "old contents");
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    ::chmod(folder.Path.c_str(), 0755);
+}
+
+// ---- memory -------------------------------------------------------------
+
+namespace {
+
+// Runs `body` in a child process under an address-space limit; the child's
+// exit status is the number of failed checks (0 all good).
+int UnderMemoryLimit(std::size_t bytes, const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit {bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        int failures = 0;
+        try {
+            failures = body();
+        } catch (...) {
+            failures = 100;
+        }
+        ::_exit(failures);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+} // namespace
+
+TEST(AllocationFailure, TooLargeAGridKeepsTheOldMapUsable)
+{
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    TempFolder folder;
+    const std::string huge = folder.File("huge.tlv");
+    WriteFile(huge, "Huge 9999 9999 0 0 1 0 0 0 0 0 0 1");
+    const int failures = UnderMemoryLimit(std::size_t{1} << 30, [&] {
+        int failed = 0;
+        TMapData map;
+        map.SelX = map.SelY = 4;
+        map.Tiles.At(4, 4).Lava = true;
+        map.CopySelectedTile();
+        map.MapWidth = map.MapHeight = 9999;
+        try {
+            map.ResetGrid();
+            ++failed;
+        } catch (const GridAllocationError& error) {
+            const std::string message = error.what();
+            failed += message.find("9999 x 9999") == std::string::npos;
+            failed += message.find("Not enough memory") == std::string::npos;
+        }
+        failed += map.MapWidth != 10 || map.MapHeight != 10;
+        failed += !map.Tiles.At(4, 4).Lava;
+        map.PasteTileAt(9, 9); // the old grid is still usable
+        failed += !map.Tiles.At(9, 9).Lava;
+        failed += !map.ClipboardTile.Lava || map.SelX != 4;
+        try {
+            LoadMapFromPath(huge);
+            ++failed;
+        } catch (const MapFileError& error) {
+            const std::string message = error.what();
+            failed += message.find(huge) == std::string::npos;
+            failed += message.find("Not enough memory") == std::string::npos;
+        }
+        return failed;
+    });
+    EXPECT_EQ(failures, 0);
+}
+
+// ---- hostile files ------------------------------------------------------
+
+namespace {
+
+struct LoadOutcome {
+    bool Refused = false;
+    std::string Message;
+    long AddedKiB = 0; // how much the load raised the child's peak memory
+};
+
+long PeakKiB()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Loads in a child process and reports its outcome and how much memory the
+// load took beyond what the child started with.
+LoadOutcome LoadInChild(const std::string& path)
+{
+    int pipeFds[2];
+    EXPECT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const long before = PeakKiB();
+        std::string report;
+        try {
+            const MapReadResult result = LoadMapFromPath(path);
+            report = "accepted";
+        } catch (const std::exception& error) {
+            report = std::string("refused ") + error.what();
+        }
+        report = std::to_string(PeakKiB() - before) + " " + report;
+        (void)!::write(pipeFds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    LoadOutcome outcome;
+    const std::size_t space = report.find(' ');
+    outcome.AddedKiB = std::atol(report.substr(0, space).c_str());
+    outcome.Message = space == std::string::npos ? report : report.substr(space + 1);
+    outcome.Refused = outcome.Message.rfind("refused ", 0) == 0;
+    return outcome;
+}
+
+} // namespace
+
+TEST(HostileFiles, EachIsRefusedQuicklyWithinBoundedMemory)
+{
+    TempFolder folder;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"texture count 2147483647", [](const std::string& p) { WriteFile(p, "N 3 3 0 2147483647 a b c"); },
+         "ends after 3 of the 2147483647 texture names"},
+        {"100 MB name", [](const std::string& p) { WriteFile(p, std::string(100u << 20, 'n') + " 3 3 0 0"); },
+         "longer than 255 bytes"},
+        {"width 9999 and nothing more", [](const std::string& p) { WriteFile(p, "N 9999"); },
+         "ends before the map height"},
+        {"width one past 32 bits", [](const std::string& p) { WriteFile(p, "N 2147483648 3 0 0"); },
+         "outside the 32-bit range"},
+        {"height past the 32-bit range", [](const std::string& p) { WriteFile(p, "N 3 -2147483649 0 0"); },
+         "outside the 32-bit range"},
+        {"NUL bytes", [](const std::string& p) { WriteFile(p, std::string("N 1 1 0 0 1 \0\0\0", 15)); },
+         "found \"\\0\""},
+        {"a folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, "it is a folder"},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "not a regular file"},
+        {"/dev/zero", nullptr, "not a regular file"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make ? folder.File("hostile" + std::to_string(index++)) : "/dev/zero";
+        if (c.make)
+            c.make(path);
+        const auto start = std::chrono::steady_clock::now();
+        const LoadOutcome outcome = LoadInChild(path);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(outcome.Refused) << outcome.Message;
+        EXPECT_NE(outcome.Message.find(c.message), std::string::npos) << outcome.Message;
+        EXPECT_LT(outcome.AddedKiB, 16 * 1024) << "KiB taken by the load";
+        std::printf("%-28s %6.3f s  %ld KiB taken\n", c.name.c_str(), seconds, outcome.AddedKiB);
+        if (c.make)
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+}
