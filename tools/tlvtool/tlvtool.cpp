@@ -1,6 +1,8 @@
 // tlvtool: checks, creates and rewrites TALVOR map files without the window.
 #include "MapFileIO.h"
+#include "MapRender.h"
 #include "MapStatistics.h"
+#include "PngWriter.h"
 
 #include <charconv>
 #include <cstdio>
@@ -29,6 +31,15 @@ const char* const Usage =
     "  tlvtool copy IN OUT\n"
     "      Read IN and write it to OUT exactly as the editor saves it. OUT is replaced\n"
     "      only once the new file is complete.\n"
+    "  tlvtool render FILE OUT.png [--cell N] [--grid] [--select X,Y]\n"
+    "      Draw the whole map as a PNG image, each cell in the editor's colours.\n"
+    "      --cell N      pixels per cell (default: the most that keeps the longer\n"
+    "                    side at most 4096 pixels, at least 1)\n"
+    "      --grid        one-pixel white lines between cells, as in the editor\n"
+    "                    (with --cell 3 or more)\n"
+    "      --select X,Y  outline cell (X, Y) as the editor outlines the selection\n"
+    "      Images over 16384 pixels a side or 1 GiB are refused (use a smaller\n"
+    "      --cell). Needs no display.\n"
     "  tlvtool --help\n"
     "\n"
     "Exit status:\n"
@@ -36,7 +47,7 @@ const char* const Usage =
     "  1  usage error\n"
     "  2  the file cannot be opened or is not a valid map file (nothing is written)\n"
     "  3  the file ended before all its cells; the cells not in the file keep their\n"
-    "     reset contents (copy still writes that map, as the editor would)\n";
+    "     reset contents (copy and render still write that map, as the editor would)\n";
 
 int Fail(ExitStatus status, const std::string& message)
 {
@@ -174,6 +185,60 @@ int CommandCopy(const std::vector<std::string>& args)
     return Success;
 }
 
+int CommandRender(const std::vector<std::string>& args)
+{
+    std::vector<std::string> positional;
+    RenderOptions options;
+    bool cellGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--cell") {
+            if (i + 1 >= args.size() || !ParseExtent(args[i + 1], options.CellPixels))
+                return UsageFailure("--cell needs a whole number of pixels from 1 to 9999");
+            cellGiven = true;
+            ++i;
+        } else if (args[i] == "--grid") {
+            options.Grid = true;
+        } else if (args[i] == "--select") {
+            const std::string value = i + 1 < args.size() ? args[++i] : std::string();
+            const auto comma = value.find(',');
+            std::int32_t x = 0, y = 0;
+            const char* end = value.data() + value.size();
+            if (comma == std::string::npos
+                || std::from_chars(value.data(), value.data() + comma, x).ptr != value.data() + comma
+                || std::from_chars(value.data() + comma + 1, end, y).ptr != end || x < 0 || y < 0)
+                return UsageFailure("--select needs a cell as X,Y");
+            options.Select = std::make_pair(x, y);
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2)
+        return UsageFailure("render takes FILE and OUT.png");
+    MapReadResult result;
+    if (!Load(positional[0], result))
+        return FileRefused;
+    const TileGrid& grid = result.Map.Tiles;
+    if (options.Select && !grid.Contains(options.Select->first, options.Select->second))
+        return UsageFailure("--select " + std::to_string(options.Select->first) + "," + std::to_string(options.Select->second)
+                            + " lies outside the " + std::to_string(grid.Width()) + " x " + std::to_string(grid.Height())
+                            + " map");
+    if (!cellGiven)
+        options.CellPixels = DefaultCellPixels(grid.Width(), grid.Height());
+    const std::string tooLarge = WhyImageTooLarge(grid.Width(), grid.Height(), options.CellPixels);
+    if (!tooLarge.empty())
+        return UsageFailure(tooLarge);
+    try {
+        WritePng(positional[1], RenderMap(grid, options));
+    } catch (const std::exception& error) {
+        return Fail(FileRefused, error.what());
+    }
+    if (result.EarlyEnd) {
+        WarnEarlyEnd(positional[0], result);
+        return EndedEarly;
+    }
+    return Success;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,5 +258,7 @@ int main(int argc, char** argv)
         return CommandCheck(args);
     if (command == "copy")
         return CommandCopy(args);
+    if (command == "render")
+        return CommandRender(args);
     return UsageFailure("unknown command \"" + command + "\"");
 }

@@ -1,0 +1,120 @@
+// `tlvtool render`: the map drawn by the view's rules, without a display.
+#include "CellColours.h"
+#include "MapRender.h"
+#include "MapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+Rgb PixelAt(const RgbImage& image, int x, int y)
+{
+    const std::uint8_t* p = image.Pixels.data() + (static_cast<std::size_t>(y) * image.Width + x) * 3;
+    return Rgb {p[0], p[1], p[2]};
+}
+
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(Render, EveryCellInItsColourWithGridLines)
+{
+    TileGrid grid = TileGrid::CreateReset(4, 3);
+    grid.At(1, 1).Power = grid.At(1, 1).Spawn = true; // power-up wins
+    grid.At(2, 1).Lava = grid.At(2, 1).Ice = true;    // ice wins
+    grid.At(0, 1).Indes = false;
+    grid.At(0, 1).Invis = true; // invisible wall: white like the background
+    RenderOptions options;
+    options.CellPixels = 5;
+    options.Grid = true;
+    const RgbImage image = RenderMap(grid, options);
+    ASSERT_EQ(image.Width, 20);
+    ASSERT_EQ(image.Height, 15);
+    for (std::int32_t x = 0; x < 4; ++x)
+        for (std::int32_t y = 0; y < 3; ++y) {
+            EXPECT_EQ(PixelAt(image, x * 5, y * 5), ColourOf(grid.At(x, y))) << x << "," << y;
+            EXPECT_EQ(PixelAt(image, x * 5 + 3, y * 5 + 3), ColourOf(grid.At(x, y))) << x << "," << y;
+            EXPECT_EQ(PixelAt(image, x * 5 + 4, y * 5 + 2), CellColour::Background) << "separator";
+            EXPECT_EQ(PixelAt(image, x * 5 + 2, y * 5 + 4), CellColour::Background) << "separator";
+        }
+    EXPECT_EQ(PixelAt(image, 7, 7), CellColour::PowerUp);
+    EXPECT_EQ(PixelAt(image, 12, 7), CellColour::Ice);
+    EXPECT_EQ(PixelAt(image, 2, 7), CellColour::Invisible);
+    // Without --grid (or below 3 pixels a cell) squares touch.
+    options.Grid = false;
+    EXPECT_EQ(PixelAt(RenderMap(grid, options), 4, 2), CellColour::Indestructible);
+    options.CellPixels = 2;
+    options.Grid = true;
+    EXPECT_EQ(PixelAt(RenderMap(grid, options), 1, 0), CellColour::Indestructible);
+}
+
+TEST(Render, OutlineIsTheViewsBandAndLaterSquaresCoverIt)
+{
+    TileGrid grid = TileGrid::CreateReset(10, 10);
+    RenderOptions options;
+    options.CellPixels = 33;
+    options.Grid = true;
+    options.Select = std::make_pair(5, 5);
+    const RgbImage image = RenderMap(grid, options);
+    const Rgb yellow = CellColour::Selection;
+    // Cell (5, 5) spans 165..196; the band reaches two pixels either side.
+    EXPECT_EQ(PixelAt(image, 163, 180), yellow); // in cell (4, 5), drawn before
+    EXPECT_EQ(PixelAt(image, 167, 180), yellow);
+    EXPECT_EQ(PixelAt(image, 168, 180), CellColour::Floor);
+    EXPECT_EQ(PixelAt(image, 196, 180), yellow);
+    EXPECT_EQ(PixelAt(image, 197, 180), yellow);   // the separator keeps it
+    EXPECT_EQ(PixelAt(image, 198, 180), CellColour::Floor); // cell (6, 5), drawn after
+    EXPECT_EQ(PixelAt(image, 180, 198), CellColour::Floor); // cell (5, 6), drawn after
+    EXPECT_EQ(PixelAt(image, 163, 163), CellColour::Floor); // round outer corner
+    EXPECT_EQ(PixelAt(image, 164, 163), yellow);
+}
+
+TEST(Render, DefaultPitchAndSizeLimit)
+{
+    EXPECT_EQ(DefaultCellPixels(10, 10), 409);
+    EXPECT_EQ(DefaultCellPixels(4096, 3), 1);
+    EXPECT_EQ(DefaultCellPixels(2048, 2049), 1);
+    EXPECT_EQ(DefaultCellPixels(9999, 9999), 1);
+    EXPECT_EQ(DefaultCellPixels(100, 50), 40);
+    EXPECT_TRUE(WhyImageTooLarge(9999, 9999, 1).empty());
+    EXPECT_TRUE(WhyImageTooLarge(16, 16, 1024).empty());
+    EXPECT_NE(WhyImageTooLarge(9999, 9999, 2).find("--cell 1"), std::string::npos);
+    EXPECT_NE(WhyImageTooLarge(17, 1, 1000).find("--cell"), std::string::npos);
+}
+
+TEST(Render, CommandLineWithoutDisplay)
+{
+    TempFolder folder;
+    const std::string map = folder.File("m.tlv"), png = folder.File("m.png");
+    const std::string tool = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + TLVTOOL_PATH + "' ";
+    ASSERT_EQ(Shell(tool + "new 12 7 '" + map + "' 2>/dev/null"), 0);
+    EXPECT_EQ(Shell(tool + "render '" + map + "' '" + png + "' --cell 3 --grid --select 2,3"), 0);
+    const std::string bytes = ReadFile(png);
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\x24\0\0\0\x15", 8)); // 36 x 21
+    // The image ends with the standard IEND chunk, its checksum included.
+    EXPECT_EQ(bytes.substr(bytes.size() - 12), std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+
+    // Refusals: image too large (usage), selection outside, a refused file.
+    EXPECT_EQ(Shell(tool + "render '" + map + "' '" + folder.File("big.png") + "' --cell 2000 2>/dev/null"), 1);
+    EXPECT_EQ(Shell(tool + "render '" + map + "' '" + folder.File("sel.png") + "' --select 12,0 2>/dev/null"), 1);
+    WriteFile(folder.File("bad.tlv"), "N 0 0 0 0");
+    EXPECT_EQ(Shell(tool + "render '" + folder.File("bad.tlv") + "' '" + folder.File("bad.png") + "' 2>/dev/null"), 2);
+    EXPECT_EQ(ReadFile(folder.File("big.png")) + ReadFile(folder.File("sel.png")) + ReadFile(folder.File("bad.png")), "");
+    // An early-ended file still renders, with the warning and status 3.
+    const std::string whole = ReadFile(map);
+    WriteFile(folder.File("short.tlv"), whole.substr(0, whole.size() - 40));
+    EXPECT_EQ(Shell(tool + "render '" + folder.File("short.tlv") + "' '" + folder.File("short.png") + "' 2>/dev/null"), 3);
+    EXPECT_FALSE(ReadFile(folder.File("short.png")).empty());
+}

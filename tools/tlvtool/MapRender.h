@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TileGrid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvor {
+
+// The whole map as an image, drawn by the map view's rules: each cell a
+// square in its colour, optionally with the view's one-pixel white lines
+// between squares, and the selected cell's 5-pixel yellow outline drawn
+// right after its own square (so later squares cover its spill).
+struct RenderOptions {
+    int CellPixels = 1;  // pitch: pixels per cell
+    bool Grid = false;   // white separators (needs a pitch of 3 or more)
+    std::optional<std::pair<std::int32_t, std::int32_t>> Select;
+};
+
+struct RgbImage {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Pixels; // RGB, row by row
+};
+
+// Largest image the tool makes, checked before anything is allocated.
+inline constexpr std::int64_t MaxImageSide = 16384;
+inline constexpr std::int64_t MaxImageBytes = std::int64_t{1} << 30;
+
+// The pitch used when none is given: the largest that keeps the longer side
+// at most 4096 pixels, and at least 1.
+int DefaultCellPixels(std::int32_t width, std::int32_t height);
+
+// Why an image of this map at this pitch is refused, or empty when it is not.
+std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPixels);
+
+RgbImage RenderMap(const TileGrid& grid, const RenderOptions& options);
+
+} // namespace talvor
