@@ -19,5 +19,8 @@ cmake --build "$asan" --parallel "$(nproc)"
 (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure --parallel 2)
 
+echo "== Debian package"
+"$root/scripts/check-package.sh"
+
 echo "== fuzz the map reader"
 "$root/scripts/fuzz.sh" 60

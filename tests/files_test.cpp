@@ -250,6 +250,22 @@ TEST_F(FilesTest, NonexistentFileInTheOpenDialogResetsOnlyTheScroll)
     EXPECT_EQ(F->MapWidth, 30);
 }
 
+TEST_F(FilesTest, MapNamedAtStartLoadsAsLoadDoes)
+{
+    WriteFile(Folder.File("start.tlv"), "Start 25 3 1 1 s.bmp 1 0 0 0 0 0 0 1");
+    F->LoadMapFile(Folder.File("start.tlv")); // what a file on the command line does
+    EXPECT_EQ(F->Edit2->Text(), "Start");
+    EXPECT_EQ(F->MapWidth, 25);
+    EXPECT_TRUE(F->ScrollBar1->Enabled());
+    EXPECT_EQ(F->ComboBoxWest->Items(), Names{"s.bmp"});
+    ASSERT_EQ(Recorder.Messages.size(), 1u); // the file is short: the same warning
+    EXPECT_TRUE(Recorder.Messages[0].Warning);
+    // The next Load offers the same file.
+    Dialogs.Cancel();
+    F->Load1->Click();
+    EXPECT_EQ(F->OpenDialog1->FileName, Folder.File("start.tlv"));
+}
+
 // ---- clipboard ----------------------------------------------------------
 
 TEST_F(FilesTest, CopyPasteCutDeleteMoveWholeCells)

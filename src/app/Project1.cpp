@@ -1,6 +1,7 @@
-// The editor's entry routine: start the toolkit, create the main window, run
-// until it is closed.
+// The editor's entry routine: read the command line, start the toolkit,
+// create the main window, run until it is closed.
 #include "Application.h"
+#include "CommandLine.h"
 #include "Unit1.h"
 
 #include <cstdio>
@@ -24,16 +25,36 @@ bool DisplayAvailable()
 
 int main(int argc, char** argv)
 {
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.Action) {
+    case CommandLine::TAction::Help:
+        std::fputs(EditorUsage, stdout);
+        return 0;
+    case CommandLine::TAction::Version:
+        std::printf("talvor-editor %s\n", TALVOR_VERSION);
+        return 0;
+    case CommandLine::TAction::UsageError:
+        std::fprintf(stderr, "talvor-editor: %s\n\n%s", line.Error.c_str(), EditorUsage);
+        return 1;
+    case CommandLine::TAction::Start:
+        break;
+    }
     if (!DisplayAvailable()) {
         std::fprintf(stderr,
                      "talvor-editor: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                      "Start it from a desktop session, or under a virtual display: xvfb-run talvor-editor\n");
         return 1;
     }
+    int qtArgc = 1; // the command line is ours; Qt gets only the program name
     TApplication application;
     try {
-        Application->Initialize(argc, argv);
+        Application->Initialize(qtArgc, argv);
+        Application->SetVersion(TALVOR_VERSION);
         Application->CreateForm(Form1);
+        if (!line.MapFile.empty()) {
+            Form1->Show();
+            Application->Dispatch([&line] { Form1->LoadMapFile(line.MapFile); });
+        }
         Application->Run();
     } catch (const std::exception& error) {
         Application->ShowException(error);

@@ -32,6 +32,12 @@ void TApplication::Initialize(int& argc, char** argv)
                                 : std::string("talvor-editor");
 }
 
+void TApplication::SetVersion(const std::string& version)
+{
+    QApplication::setApplicationName(QString::fromStdString(Title));
+    QApplication::setApplicationVersion(QString::fromStdString(version));
+}
+
 void TApplication::AdoptForm(std::unique_ptr<TForm> form)
 {
     if (!Main)

@@ -22,6 +22,8 @@ public:
     // Starts the toolkit. The title is the executable's name without folder
     // or extension, as no other title is set.
     void Initialize(int& argc, char** argv);
+    // The version the application reports (next to its title).
+    void SetVersion(const std::string& version);
 
     // Creates a form; the first one created becomes the main window.
     template <typename T>

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QMainWindow>
 
 TForm1* Form1 = nullptr;
@@ -34,6 +37,32 @@ TLabel* PlacedLabel(TLabel* label, int left, int top)
     return label;
 }
 
+// The application icon (the same picture as the installed SVG): a small map
+// ringed by walls with a lava, a spawn and an ice cell, one cell selected.
+QIcon ApplicationIcon()
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::white);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(0, 0, 64, 64, 8, 8);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor inner[2][2] = {{QColor(255, 0, 0), QColor(0, 0, 255)}, {QColor(0, 0, 0), QColor(0, 255, 255)}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const bool ring = i == 0 || j == 0 || i == 3 || j == 3;
+            painter.fillRect(4 + 14 * i, 4 + 14 * j, i == 3 ? 14 : 13, j == 3 ? 14 : 13,
+                             ring ? QColor(128, 128, 128) : inner[i - 1][j - 1]);
+        }
+    painter.setPen(QPen(QColor(255, 255, 0), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(32, 18, 13, 13);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 const std::vector<std::string>& TForm1::PowerUpNames()
@@ -56,6 +85,7 @@ TForm1::TForm1(TApplication* owner) : TForm(owner)
     palette.setColor(QPalette::Window, QColor(clBtnFace.Red, clBtnFace.Green, clBtnFace.Blue));
     Window()->setPalette(palette);
     SetCaption("TALVOR Editor");
+    Window()->setWindowIcon(ApplicationIcon());
     CreateMenus();
     CreateControls();
     SetTabOrders();

@@ -122,6 +122,9 @@ public:
     void BitBtn1Click(TObject* Sender);
     // Files and textures
     void Load1Click(TObject* Sender);
+    // What Load does once a file is chosen (also for a file named on the
+    // command line).
+    void LoadMapFile(const std::string& path);
     void Save1Click(TObject* Sender);
     void Add1Click(TObject* Sender);
     void Clear1Click(TObject* Sender);

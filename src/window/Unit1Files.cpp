@@ -44,6 +44,12 @@ void TForm1::Load1Click(TObject*)
         RefreshInspector();
         return;
     }
+    LoadMapFile(OpenDialog1->FileName);
+}
+
+void TForm1::LoadMapFile(const std::string& path)
+{
+    OpenDialog1->FileName = path; // offered again by the next Load
     ScrollBar1->SetPosition(0);
     ScrollBar2->SetPosition(0);
     ScrollX = 0;
@@ -54,7 +60,7 @@ void TForm1::Load1Click(TObject*)
     talvor::MapReadResult result;
     {
         TBusyCursor busy;
-        result = talvor::LoadMapFromPath(OpenDialog1->FileName);
+        result = talvor::LoadMapFromPath(path);
     }
     talvor::MapFileContents& loaded = result.Map;
     Edit2->SetText(NameForDisplay(loaded.Name));
@@ -78,7 +84,7 @@ void TForm1::Load1Click(TObject*)
     PaintBox1->Invalidate();
     RefreshInspector();
     if (result.EarlyEnd)
-        Application->ShowWarning("\"" + OpenDialog1->FileName + "\" ended after " + std::to_string(result.CellsRead)
+        Application->ShowWarning("\"" + path + "\" ended after " + std::to_string(result.CellsRead)
                                  + " of " + std::to_string(Tiles.CellCount())
                                  + " cells; the cells missing from the file are plain floor ringed by walls, as in a new map");
 }

@@ -103,5 +103,17 @@ shot loaded
 check "the loaded map shows the lava cell again" is loaded $((vx + 5 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
 check "the editor is still running" kill -0 "$editor_pid"
 
+kill "$editor_pid" 2>/dev/null; wait "$editor_pid" 2>/dev/null
+
+# A map named on the command line is loaded at start.
+"$editor" "$here/../../docs/example.tlv" >"$out/editor-file.log" 2>&1 &
+editor_pid=$!
+window=$(xdotool search --sync --onlyvisible --name '^TALVOR Editor$' 2>/dev/null | head -n 1)
+sleep 1
+shot argument
+# The example map's lava at (6, 3) and its selected cell stays (0, 0).
+check "the map named on the command line is shown" is argument $((vx + 6 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
+check "its ice at (6, 5)" is argument $((vx + 6 * 33 + 16)) $((vy + 5 * 33 + 16)) "0 255 255"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

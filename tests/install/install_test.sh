@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build into a staging folder (DESTDIR) and checks the files:
+# both programs, the desktop entry (desktop-file-validate), the icon and the
+# shared-MIME-info type for .tlv files (xmllint, and a MIME database built
+# from it that maps *.tlv to the type).
+# Usage: install_test.sh BUILD_FOLDER
+set -uo pipefail
+build="$1"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+passed=0; failed=0
+check() { local what="$1"; shift; if "$@"; then passed=$((passed+1)); echo "ok: $what"; else failed=$((failed+1)); echo "FAILED: $what"; fi; }
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+usr="$stage/usr"
+check "talvor-editor installed" test -x "$usr/bin/talvor-editor"
+check "tlvtool installed" test -x "$usr/bin/tlvtool"
+check "installed tlvtool runs" "$usr/bin/tlvtool" --help >/dev/null
+check "desktop entry installed" test -f "$usr/share/applications/talvor-editor.desktop"
+check "desktop entry is valid" desktop-file-validate "$usr/share/applications/talvor-editor.desktop"
+check "desktop entry opens .tlv maps" grep -qx 'MimeType=application/x-talvor-map;' "$usr/share/applications/talvor-editor.desktop"
+check "desktop entry passes the file" grep -qx 'Exec=talvor-editor %f' "$usr/share/applications/talvor-editor.desktop"
+check "icon installed" test -f "$usr/share/icons/hicolor/scalable/apps/talvor-editor.svg"
+check "icon is well-formed SVG" xmllint --noout "$usr/share/icons/hicolor/scalable/apps/talvor-editor.svg"
+mime="$usr/share/mime/packages/talvor-editor.xml"
+check "MIME type installed" test -f "$mime"
+check "MIME type is well-formed" xmllint --noout "$mime"
+check "MIME type names the glob and comment" grep -q '<glob pattern="\*.tlv"/>' "$mime"
+if command -v update-mime-database >/dev/null; then
+    update-mime-database "$usr/share/mime" >/dev/null 2>&1
+    check "MIME database maps *.tlv to the map type" grep -q 'application/x-talvor-map:\*\.tlv' "$usr/share/mime/globs"
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
