@@ -4,10 +4,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen window_benchmark [--file MAP.tlv] [--runs R]
 #include "Application.h"
+#include "BackgroundWork.h"
+#include "MapFileIO.h"
 #include "Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +34,27 @@ double TimeIt(Step step)
     step();
     QApplication::processEvents(); // include the repaint it asked for
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The longest time the event loop went without running a zero-interval
+// timer while `step` ran: how long the window could not respond.
+template <typename Step>
+double WorstGap(Step step)
+{
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 worst = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        worst = std::max(worst, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    timer.start();
+    sinceTick.restart();
+    step();
+    worst = std::max(worst, sinceTick.nsecsElapsed()); // the stretch up to the end
+    return worst / 1e9;
 }
 
 } // namespace
@@ -69,16 +93,43 @@ int main(int argc, char** argv)
     std::printf("Change Size 9999 x 9999 -> 10 x 10   %.3f s\n", Median(shrink));
 
     if (!file.empty()) {
-        std::vector<double> load, save;
+        std::vector<double> load, save, loadGap, saveGap, plainLoad, plainSave;
         const std::string copy = file + ".saved";
+        TFileDialog::SetResponder([&](TFileDialog& d) {
+            d.FileName = d.Kind == TFileDialog::TKind::Open ? file : copy;
+            return true;
+        });
+        const int dialogsBefore = TBackgroundWork::DialogsShown;
         for (int r = 0; r < runs; ++r) {
-            TFileDialog::SetResponder([&](TFileDialog& d) { d.FileName = d.Kind == TFileDialog::TKind::Open ? file : copy; return true; });
-            load.push_back(TimeIt([] { Form1->Load1->Click(); }));
+            // The file layer alone, as the window did before the work moved
+            // off its thread.
+            // Alternate which goes first: the first to take the memory pays
+            // for the system handing it out.
+            if (r % 2) {
+                plainLoad.push_back(TimeIt([&] { talvor::LoadMapFromPath(file); }));
+                load.push_back(TimeIt([] { Form1->Load1->Click(); }));
+            } else {
+                load.push_back(TimeIt([] { Form1->Load1->Click(); }));
+                plainLoad.push_back(TimeIt([&] { talvor::LoadMapFromPath(file); }));
+            }
+            loadGap.push_back(WorstGap([] { Form1->Load1->Click(); }));
+            plainSave.push_back(TimeIt([&] {
+                talvor::SaveMapToPath(copy, talvor::MapFileView{Form1->Edit2->Text(), Form1->ComboBoxNorth->Items(),
+                                                                Form1->CaptureTheFlag, Form1->Tiles});
+            }));
             save.push_back(TimeIt([] { Form1->Save1->Click(); }));
+            saveGap.push_back(WorstGap([] { Form1->Save1->Click(); }));
         }
         std::remove(copy.c_str());
-        std::printf("Load through the window              %.3f s\n", Median(load));
-        std::printf("Save through the window              %.3f s (with flush to disk)\n", Median(save));
+        std::printf("Load: file layer alone               %.3f s\n", Median(plainLoad));
+        std::printf("Load through the window (background) %.3f s (%+.1f%%), worst event-loop gap %.0f ms\n",
+                    Median(load), 100.0 * (Median(load) / Median(plainLoad) - 1), 1000 * Median(loadGap));
+        std::printf("Save: file layer alone               %.3f s (with flush to disk)\n", Median(plainSave));
+        std::printf("Save through the window (background) %.3f s (%+.1f%%), worst event-loop gap %.0f ms\n",
+                    Median(save), 100.0 * (Median(save) / Median(plainSave) - 1), 1000 * Median(saveGap));
+        std::printf("worst gaps of all runs: load %.0f ms, save %.0f ms; progress dialogs shown: %d\n",
+                    1000 * *std::max_element(loadGap.begin(), loadGap.end()),
+                    1000 * *std::max_element(saveGap.begin(), saveGap.end()), TBackgroundWork::DialogsShown - dialogsBefore);
     }
     application.DestroyMainForm();
     return 0;

@@ -160,7 +160,12 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
     if (flags >= 0)
         fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
     try {
-        return ReadMapFileFd(file.Get(), path, static_cast<std::uint64_t>(info.st_size), progress);
+        MapReadResult result = ReadMapFileFd(file.Get(), path, static_cast<std::uint64_t>(info.st_size), progress);
+        // A cancel that came after the last report still counts.
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        if (progress && !progress->Report(size, size))
+            throw OperationCancelled();
+        return result;
     } catch (const GridAllocationError& error) {
         throw MapFileError("Cannot load \"" + path + "\": " + error.what());
     } catch (const MapFileError& error) {

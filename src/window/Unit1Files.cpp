@@ -2,13 +2,25 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "BackgroundWork.h"
 #include "MapFileIO.h"
 #include "NameText.h"
+#include "SysUtils.h"
 
 #include <string>
 #include <utility>
 
 namespace {
+
+// The file layer's progress reports, passed on to the background work.
+class ProgressToWork : public talvor::ProgressSink {
+public:
+    explicit ProgressToWork(TBackgroundWork::TProgress& progress) : Progress(progress) {}
+    bool Report(std::uint64_t done, std::uint64_t total) override { return Progress.Report(done, total); }
+
+private:
+    TBackgroundWork::TProgress& Progress;
+};
 
 void RequireReadableName(const std::string& name, const std::string& what)
 {
@@ -29,10 +41,18 @@ void TForm1::Save1Click(TObject*)
     RequireReadableName(name, "map name");
     for (const std::string& texture : textures)
         RequireReadableName(texture, "texture name");
-    TBusyCursor busy;
     // Written to a temporary file and renamed over the old one only when
-    // complete: a failure leaves the old file as it was and says why.
-    talvor::SaveMapToPath(SaveDialog1->FileName, talvor::MapFileView{name, textures, CaptureTheFlag, Tiles});
+    // complete: a failure leaves the old file as it was and says why. The
+    // work runs beside the event loop; the map cannot be edited meanwhile.
+    const std::string path = SaveDialog1->FileName;
+    try {
+        TBackgroundWork::Run("Saving", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
+            ProgressToWork sink(progress);
+            talvor::SaveMapToPath(path, talvor::MapFileView{name, textures, CaptureTheFlag, Tiles}, &sink);
+        });
+    } catch (const talvor::OperationCancelled&) {
+        // The user cancelled: the old file is as it was.
+    }
 }
 
 void TForm1::Load1Click(TObject*)
@@ -55,12 +75,18 @@ void TForm1::LoadMapFile(const std::string& path)
     ScrollX = 0;
     ScrollY = 0;
 
-    // The whole file is read into a map of its own first: a file that cannot
-    // be opened or is refused changes nothing and says why.
+    // The whole file is read into a map of its own first, beside the event
+    // loop: a file that cannot be opened or is refused, or a cancelled load,
+    // changes nothing, and nothing the window shows changes until the map is
+    // complete.
     talvor::MapReadResult result;
-    {
-        TBusyCursor busy;
-        result = talvor::LoadMapFromPath(path);
+    try {
+        TBackgroundWork::Run("Loading", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
+            ProgressToWork sink(progress);
+            result = talvor::LoadMapFromPath(path, &sink);
+        });
+    } catch (const talvor::OperationCancelled&) {
+        return;
     }
     talvor::MapFileContents& loaded = result.Map;
     Edit2->SetText(NameForDisplay(loaded.Name));

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Runs long work (loading or saving a large map) on a worker thread while
+// this, the user-interface thread, keeps handling events: the window goes on
+// repainting. User input waits until the work is done; once the work has run
+// for DialogDelayMs a modal progress dialog (percentage, file name, Cancel)
+// appears. Small jobs finish before that and show nothing.
+class TBackgroundWork {
+public:
+    // Shared with the worker: it reports progress, and reads whether the user
+    // asked to cancel.
+    class TProgress {
+    public:
+        // Called by the work, from any thread; false once cancelled.
+        bool Report(std::uint64_t done, std::uint64_t total);
+        bool Cancelled() const { return CancelRequested.load(); }
+        void Cancel() { CancelRequested.store(true); }
+        std::uint64_t Done() const { return DoneSoFar.load(); }
+        std::uint64_t Total() const { return TotalKnown.load(); }
+
+    private:
+        std::atomic<std::uint64_t> DoneSoFar{0};
+        std::atomic<std::uint64_t> TotalKnown{0};
+        std::atomic<bool> CancelRequested{false};
+    };
+
+    // Runs `work` on a worker thread and returns when it is done; rethrows,
+    // on this thread, whatever it raised. `title` and `label` are shown in the
+    // dialog ("Loading", "map.tlv").
+    static void Run(const std::string& title, const std::string& label, const std::function<void(TProgress&)>& work);
+
+    static int DialogDelayMs; // 500 by default
+    // Tests: consulted by every progress report; answering true cancels, as
+    // the dialog's Cancel button does.
+    static std::function<bool(std::uint64_t done, std::uint64_t total)> CancelWhen;
+    // Tests and benchmarks: how many progress dialogs have been shown.
+    static int DialogsShown;
+};
