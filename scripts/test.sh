@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, and a minute
-# of fuzzing the map reader from its seed corpus.
+# Sets up, builds and runs every test: the normal build's suite, the Debian
+# package check, a minute of fuzzing the map reader from its seed corpus, and
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   scripts/test.sh [--quick]    (--quick: the normal build's tests only)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,15 +12,16 @@ echo "== build and test"
 (cd "${TALVOR_BUILD_DIR:-$root/build}" && ctest --output-on-failure --parallel 2)
 [ "${1:-}" = "--quick" ] && exit 0
 
-echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-asan="$root/build-asan"
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOR_SANITIZE=ON >/dev/null
-cmake --build "$asan" --parallel "$(nproc)"
-(cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure --parallel 2)
-
 echo "== Debian package"
 "$root/scripts/check-package.sh"
 
 echo "== fuzz the map reader"
 "$root/scripts/fuzz.sh" 60
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+asan="$root/build-asan"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVOR_SANITIZE=ON >/dev/null
+cmake --build "$asan" --parallel "$(nproc)"
+cd "$asan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure --parallel 2
