@@ -112,15 +112,3 @@ void TApplication::ShowBox(const std::string& text, bool warning)
         // The display itself must never let anything escape.
     }
 }
-
-TBusyCursor::TBusyCursor()
-{
-    if (QApplication::instance())
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-TBusyCursor::~TBusyCursor()
-{
-    if (QApplication::instance())
-        QApplication::restoreOverrideCursor();
-}

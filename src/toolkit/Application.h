@@ -72,14 +72,5 @@ private:
     ExceptionDisplay Display;
 };
 
-// Shows the busy cursor while it exists.
-class TBusyCursor {
-public:
-    TBusyCursor();
-    ~TBusyCursor();
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
 // The one application object, as the toolkit's own global.
 extern TApplication* Application;
