@@ -3,7 +3,8 @@
 // write(2) of as many bytes, a plain read of the file). Prints figures; it
 // asserts nothing.
 //
-//   map_benchmark [--size N] [--dir FOLDER] [--runs R]
+//   map_benchmark [--size N] [--dir FOLDER] [--runs R] [--keep]
+//   map_benchmark --load-only FILE   (one load; prints seconds and peak MiB)
 #include "MapFileIO.h"
 #include "MapReader.h"
 #include "MapWriter.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
     std::int32_t size = 9999;
     std::string dir = "/tmp";
     int runs = 3;
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--load-only" && i + 1 < argc)
@@ -140,10 +142,13 @@ int main(int argc, char** argv)
             size = std::atoi(argv[++i]);
         else if (arg == "--dir" && i + 1 < argc)
             dir = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: map_benchmark [--size N] [--dir FOLDER] [--runs R]\n");
+            std::fprintf(stderr, "usage: map_benchmark [--size N] [--dir FOLDER] [--runs R] [--keep]\n"
+                                 "       map_benchmark --load-only FILE\n");
             return 1;
         }
     }
@@ -234,6 +239,9 @@ int main(int argc, char** argv)
         walls.push_back(Seconds(start));
     }
     std::printf("Paste All Walls pass      %8.3f s\n", Median(walls));
-    ::unlink(file.c_str());
+    if (keep)
+        std::printf("kept %s\n", file.c_str());
+    else
+        ::unlink(file.c_str());
     return 0;
 }

@@ -116,13 +116,47 @@ MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size,
     FdSource source(fd, path, 0, size);
     TokenReader reader(source);
     MapHeader header = ReadMapHeader(reader);
+    const bool hasCells = reader.SkipSpace();
+    const std::uint64_t cellStart = reader.Offset();
+    const std::size_t cellCount = static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height);
+    const bool twoThreads = hasCells && size - cellStart >= ParallelMinimumBytes && cellCount >= 1024;
+
+    // Where the helper would start, and which cell it takes that line to
+    // hold: worked out on another thread while this one makes the grid
+    // (both take a few tenths of a second on the largest maps).
+    struct SplitPlan {
+        std::uint64_t Token = 0;
+        std::uint64_t Index = 0;
+    } plan;
+    std::exception_ptr planFailure;
+    std::thread planner;
+    if (twoThreads) {
+        planner = std::thread([&] {
+            try {
+                const std::uint64_t line = PastNextLineEnd(fd, path, cellStart + (size - cellStart) / 2, size);
+                plan.Token = FirstTokenFrom(fd, path, line, size);
+                plan.Index = plan.Token < size ? CountLineEnds(fd, path, cellStart, line) : 0;
+            } catch (...) {
+                planFailure = std::current_exception();
+            }
+        });
+    }
     MapReadResult result;
     TileGrid& grid = result.Map.Tiles;
-    grid = TileGrid::CreateReset(header.Width, header.Height);
+    try {
+        grid = TileGrid::CreateReset(header.Width, header.Height);
+    } catch (...) {
+        if (planner.joinable())
+            planner.join();
+        throw;
+    }
+    if (planner.joinable())
+        planner.join();
+    if (planFailure)
+        std::rethrow_exception(planFailure);
     result.Map.Name = std::move(header.Name);
     result.Map.Textures = std::move(header.Textures);
     result.Map.CaptureTheFlag = header.CaptureTheFlag;
-    const std::size_t cellCount = grid.CellCount();
 
     auto finish = [&](const CellRun& run) {
         result.EarlyEnd = run.EarlyEnd;
@@ -131,18 +165,10 @@ MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size,
         return std::move(result);
     };
 
-    const bool hasCells = reader.SkipSpace();
-    const std::uint64_t cellStart = reader.Offset();
-    if (!hasCells || size - cellStart < ParallelMinimumBytes || cellCount < 1024)
+    if (!twoThreads || plan.Token >= size || plan.Index == 0 || plan.Index >= cellCount)
         return finish(ParseCells(reader, grid, 0, cellCount, NoStopOffset, progress, size));
-
-    // Where the helper starts, and which cell it takes that line to hold.
-    const std::uint64_t splitLine = PastNextLineEnd(fd, path, cellStart + (size - cellStart) / 2, size);
-    const std::uint64_t splitToken = FirstTokenFrom(fd, path, splitLine, size);
-    const std::uint64_t guessedIndex = splitToken < size ? CountLineEnds(fd, path, cellStart, splitLine) : 0;
-    if (splitToken >= size || guessedIndex == 0 || guessedIndex >= cellCount)
-        return finish(ParseCells(reader, grid, 0, cellCount, NoStopOffset, progress, size));
-    const std::size_t split = static_cast<std::size_t>(guessedIndex);
+    const std::uint64_t splitToken = plan.Token;
+    const std::size_t split = static_cast<std::size_t>(plan.Index);
 
     SharedProgress shared(progress, size - cellStart);
     HelperOutcome helper;
