@@ -149,43 +149,35 @@ void WriteCellsParallel(ByteSink& sink, const TileGrid& grid, ProgressSink* prog
             changed.notify_all();
         }
     };
-    std::thread helper(formatter, 1);
+    std::vector<std::thread> formatters;
     std::exception_ptr failure;
     try {
-        std::thread own(formatter, 0);
-        try {
-            for (std::size_t block = 0; block < blocks; ++block) {
-                CheckProgress(progress, block * CellsPerBlock, total);
-                Slot& slot = slots[block % SlotCount];
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return slot.Block == block; });
-                }
-                sink.Write(slot.Bytes.data(), slot.Size);
-                {
-                    std::lock_guard lock(mutex);
-                    ++written;
-                }
-                changed.notify_all();
+        formatters.emplace_back(formatter, 0);
+        formatters.emplace_back(formatter, 1);
+        for (std::size_t block = 0; block < blocks; ++block) {
+            CheckProgress(progress, block * CellsPerBlock, total);
+            Slot& slot = slots[block % SlotCount];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return slot.Block == block; });
             }
-        } catch (...) {
-            failure = std::current_exception();
+            sink.Write(slot.Bytes.data(), slot.Size);
+            {
+                std::lock_guard lock(mutex);
+                ++written;
+            }
+            changed.notify_all();
         }
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        changed.notify_all();
-        own.join();
     } catch (...) {
         failure = std::current_exception();
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        changed.notify_all();
     }
-    helper.join();
+    {
+        std::lock_guard lock(mutex);
+        stop = true; // formatters waiting for a slot give up
+    }
+    changed.notify_all();
+    for (std::thread& thread : formatters)
+        thread.join();
     if (failure)
         std::rethrow_exception(failure);
 }
