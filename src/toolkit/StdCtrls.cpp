@@ -283,15 +283,21 @@ void TScrollBar::MoveTo(int position)
         OnChange(this);
 }
 
+void TScrollBar::FollowRange()
+{
+    // A range that shrank below the position moves it, which is a change.
+    if (Pos > LastPosition())
+        MoveTo(LastPosition());
+    else
+        SyncWidget();
+}
+
 void TScrollBar::SetMax(int max)
 {
     if (max < Minimum || max < Page)
         throw EInvalidOperation("Scroll bar property out of range");
     Maximum = max;
-    if (Pos > LastPosition())
-        MoveTo(LastPosition());
-    else
-        SyncWidget();
+    FollowRange();
 }
 
 void TScrollBar::SetPageSize(int pageSize)
@@ -299,10 +305,7 @@ void TScrollBar::SetPageSize(int pageSize)
     if (pageSize < 0 || pageSize > Maximum - Minimum + 1)
         throw EInvalidOperation("Scroll bar property out of range");
     Page = pageSize;
-    if (Pos > LastPosition())
-        MoveTo(LastPosition());
-    else
-        SyncWidget();
+    FollowRange();
 }
 
 void TScrollBar::SetPosition(int position)

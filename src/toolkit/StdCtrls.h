@@ -120,6 +120,7 @@ private:
     int LastPosition() const;
     void SyncWidget();
     void MoveTo(int position);
+    void FollowRange();
 
     TScrollBarKind BarKind;
     int Minimum = 0, Maximum = 0, Pos = 0, Page = 0;
