@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev libgtest-dev zlib1g-dev
     xvfb xdotool imagemagick xauth python3
     clang libclang-rt-14-dev
-    dpkg-dev desktop-file-utils libxml2-utils shared-mime-info
+    dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info
     fonts-dejavu-core fonts-dejavu-extra
 )
 
