@@ -9,6 +9,7 @@ packages=(
     xvfb xdotool imagemagick xauth python3
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info
+    lintian appstream man-db go-md2man librsvg2-bin bash-completion
     fonts-dejavu-core fonts-dejavu-extra
 )
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder (DESTDIR) and checks the files:
-# both programs, the desktop entry (desktop-file-validate), the icon and the
+# both programs, the desktop entry (desktop-file-validate), the icons and the
 # shared-MIME-info type for .tlv files (xmllint, and a MIME database built
 # from it that maps *.tlv to the type).
 # Usage: install_test.sh BUILD_FOLDER
@@ -22,6 +22,10 @@ check "desktop entry opens .tlv maps" grep -qx 'MimeType=application/x-talvor-ma
 check "desktop entry passes the file" grep -qx 'Exec=talvor-editor %f' "$usr/share/applications/talvor-editor.desktop"
 check "icon installed" test -f "$usr/share/icons/hicolor/scalable/apps/talvor-editor.svg"
 check "icon is well-formed SVG" xmllint --noout "$usr/share/icons/hicolor/scalable/apps/talvor-editor.svg"
+for size in 16 22 24 32 48 64 128 256; do
+    png="$usr/share/icons/hicolor/${size}x${size}/apps/talvor-editor.png"
+    check "icon of $size pixels is a $size x $size PNG" test "$(identify -format '%m %wx%h' "$png" 2>/dev/null)" = "PNG ${size}x${size}"
+done
 mime="$usr/share/mime/packages/talvor-editor.xml"
 check "MIME type installed" test -f "$mime"
 check "MIME type is well-formed" xmllint --noout "$mime"

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""tlvtool's help, its manual page and its bash completion name the same
+commands, the same options for each command and (help and manual) the same
+exit statuses; the completion offers .tlv files where a map goes.
+
+Each list is read from what the user sees: `tlvtool --help`, the manual as
+`man -l` renders it, and what the completion answers in bash. Adding a
+command or an option means adding it to all three.
+
+  tlvtool_docs_test.py TLVTOOL MANUAL.1 COMPLETION
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+OPTION = re.compile(r"(?<![\w-])--[a-z][a-z0-9-]*")
+
+
+def from_help(tlvtool):
+    """Commands with their options, top-level options and exit statuses from
+    the help: a usage line "  tlvtool COMMAND ..." starts a command, whose
+    options are those named up to the next usage line; "Exit status:" starts
+    the list of statuses, one "  N  meaning" a line."""
+    text = subprocess.run([tlvtool, "--help"], capture_output=True, text=True, check=True).stdout
+    commands, top, statuses = {}, set(), set()
+    current, in_status = None, False
+    for line in text.splitlines():
+        usage = re.match(r"\s+tlvtool\s+(\S+)", line)
+        if re.match(r"exit status", line, re.I):
+            in_status, current = True, None
+        elif in_status:
+            status = re.match(r"\s+(\d+)\s", line)
+            if status:
+                statuses.add(int(status.group(1)))
+        elif usage and usage.group(1).startswith("-"):
+            top.add(usage.group(1))
+            current = None
+        elif usage:
+            current = usage.group(1)
+            commands[current] = set(OPTION.findall(line[usage.end():]))
+        elif current:
+            commands[current] |= set(OPTION.findall(line))
+    return commands, top, statuses
+
+
+def from_manual(page):
+    """The same from the rendered manual: in COMMANDS each subsection
+    "tlvtool COMMAND ..." holds that command's options; EXIT STATUS lists
+    the statuses as tags."""
+    render = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                            env=dict(os.environ, MANWIDTH="1000", LC_ALL="C.UTF-8"))
+    assert render.returncode == 0 and not render.stderr, f"man -l {page}: {render.stderr}"
+    commands, top, statuses = {}, set(), set()
+    section, current = None, None
+    for line in render.stdout.splitlines():
+        if re.match(r"[A-Z]", line):
+            section, current = line.strip(), None
+        elif section == "COMMANDS":
+            usage = re.match(r" {3}tlvtool\s+(\S+)", line)
+            if usage and usage.group(1).startswith("-"):
+                top.add(usage.group(1))
+                current = None
+            elif usage:
+                current = usage.group(1)
+                commands[current] = set(OPTION.findall(line[usage.end():]))
+            elif current:
+                commands[current] |= set(OPTION.findall(line))
+        elif section == "EXIT STATUS":
+            status = re.match(r" {7}(\d+)\b", line)
+            if status:
+                statuses.add(int(status.group(1)))
+    return commands, top, statuses
+
+
+def complete(completion, words, folder="."):
+    """What the completion offers for the last word of `words` in bash."""
+    script = f"""
+        source /usr/share/bash-completion/bash_completion
+        source "$1"
+        shift
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${{#COMP_LINE}}
+        COMPREPLY=()
+        _tlvtool
+        printf '%s\\n' "${{COMPREPLY[@]}}"
+    """
+    run = subprocess.run(["bash", "-c", script, "bash", completion, *words], cwd=folder,
+                         capture_output=True, text=True, check=True)
+    return set(run.stdout.split())
+
+
+def from_completion(completion):
+    first = complete(completion, ["tlvtool", ""])
+    commands = {c: complete(completion, ["tlvtool", c, "--"]) for c in first if not c.startswith("-")}
+    return commands, {c for c in first if c.startswith("-")}
+
+
+def main():
+    tlvtool, page, completion = (os.path.abspath(path) for path in sys.argv[1:4])
+    failures = []
+
+    def same(what, *named):
+        sources = ("tlvtool --help", "the manual", "the completion")
+        if any(n != named[0] for n in named[1:]):
+            failures.append(f"{what} differ: " + "; ".join(f"{s}: {sorted(n)}" for s, n in zip(sources, named)))
+
+    help_commands, help_top, help_statuses = from_help(tlvtool)
+    man_commands, man_top, man_statuses = from_manual(page)
+    done_commands, done_top = from_completion(completion)
+    if not help_commands or not help_statuses:
+        failures.append("no commands or no exit statuses found in tlvtool --help")
+    same("the commands", set(help_commands), set(man_commands), set(done_commands))
+    same("the options without a command", help_top, man_top, done_top)
+    for command in sorted(set(help_commands) | set(man_commands) | set(done_commands)):
+        same(f"the options of {command}", help_commands.get(command, set()), man_commands.get(command, set()),
+             done_commands.get(command, set()))
+    same("the exit statuses", help_statuses, man_statuses)
+
+    # Map arguments complete to .tlv files and folders, images to .png.
+    with tempfile.TemporaryDirectory() as folder:
+        for name in ("arena.tlv", "arena.png", "notes.txt"):
+            open(os.path.join(folder, name), "w").close()
+        os.mkdir(os.path.join(folder, "maps"))
+        for words, expected in [
+            (["tlvtool", "check", ""], {"arena.tlv", "maps"}),
+            (["tlvtool", "copy", "arena.tlv", ""], {"arena.tlv", "maps"}),
+            (["tlvtool", "new", "10", "10", ""], {"arena.tlv", "maps"}),
+            (["tlvtool", "new", "10", ""], set()),
+            (["tlvtool", "render", "--cell", "8", "arena.tlv", ""], {"arena.png", "maps"}),
+            (["tlvtool", "render", "--cell", ""], set()),
+        ]:
+            offered = complete(completion, words, folder)
+            if offered != expected:
+                failures.append(f"completing {' '.join(words)}_ offers {sorted(offered)}, not {sorted(expected)}")
+
+    for failure in failures:
+        print("FAILED:", failure)
+    print(f"commands: {sorted(help_commands)}; exit statuses: {sorted(help_statuses)}")
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
