@@ -3,6 +3,9 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -17,6 +20,34 @@ TEST_F(WindowTest, WindowCaptionPlaceAndSize)
     EXPECT_EQ(window->statusBar()->height(), 19);
     EXPECT_EQ(window->statusBar()->currentMessage(), "");
     EXPECT_EQ(window->pos(), QPoint(179, 22));
+}
+
+// The window's icon comes from the icon theme where one holds
+// "talvor-editor" (as the package installs it), else it is drawn: the
+// editor's map picture with an aqua cell at (32..44, 32..44) of 64 pixels.
+TEST(WindowIcon, FromTheIconThemeElseDrawn)
+{
+    TempFolder folder;
+    const QString theme = QString::fromStdString(folder.Path) + "/hicolor";
+    ASSERT_TRUE(QDir().mkpath(theme + "/64x64/apps"));
+    WriteFile(folder.File("hicolor/index.theme"),
+              "[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n[64x64/apps]\nSize=64\nType=Fixed\n");
+    QImage magenta(64, 64, QImage::Format_ARGB32);
+    magenta.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(magenta.save(theme + "/64x64/apps/talvor-editor.png"));
+
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeName("hicolor");
+    for (const auto& [paths, expected] : {std::pair{QStringList{QString::fromStdString(folder.Path)}, "#ff00ff"},
+                                          std::pair{QStringList{QString::fromStdString(folder.File("none"))}, "#00ffff"}}) {
+        QIcon::setThemeSearchPaths(paths);
+        TForm1 form(Application);
+        const QImage icon = form.Window()->windowIcon().pixmap(64, 64).toImage();
+        EXPECT_EQ(icon.pixelColor(38, 38).name().toStdString(), expected) << paths.join(":").toStdString();
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
 }
 
 TEST_F(WindowTest, EveryControlHasItsCaptionPlaceAndState)

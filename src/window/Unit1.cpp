@@ -37,9 +37,10 @@ TLabel* PlacedLabel(TLabel* label, int left, int top)
     return label;
 }
 
-// The application icon (the same picture as the installed SVG): a small map
-// ringed by walls with a lava, a spawn and an ice cell, one cell selected.
-QIcon ApplicationIcon()
+// The application icon as drawn when no icon theme has one (the same picture
+// as the installed SVG): a small map ringed by walls with a lava, a spawn
+// and an ice cell, one cell selected.
+QIcon DrawnApplicationIcon()
 {
     QPixmap pixmap(64, 64);
     pixmap.fill(Qt::transparent);
@@ -85,7 +86,8 @@ TForm1::TForm1(TApplication* owner) : TForm(owner)
     palette.setColor(QPalette::Window, QColor(clBtnFace.Red, clBtnFace.Green, clBtnFace.Blue));
     Window()->setPalette(palette);
     SetCaption("TALVOR Editor");
-    Window()->setWindowIcon(ApplicationIcon());
+    // The installed icon in the user's theme, at every size it was made for.
+    Window()->setWindowIcon(QIcon::fromTheme("talvor-editor", DrawnApplicationIcon()));
     CreateMenus();
     CreateControls();
     SetTabOrders();
