@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end test of the real editor binary in a real X server (Xvfb):
 # the window at its size with the legend, a click moving the selection, and
-# a whole session (edit, save through the real dialog, change, load back).
+# a whole session (edit, save through the real dialog, change, load back),
+# a capture-the-flag flag spawn, a map named on the command line.
+# Besides the screenshots it checks, it leaves captures of the window alone
+# (guide-*.png) from which scripts/make-guide-pictures.sh makes the user's
+# guide's pictures.
 # Usage: editor_e2e.sh EDITOR_BINARY OUTPUT_FOLDER
 set -uo pipefail
 editor="$1"
@@ -37,6 +41,14 @@ sleep 1
 shot() { # shot NAME: screenshot into NAME.png and NAME.ppm
     import -window root "$out/$1.png" && convert "$out/$1.png" "$out/$1.ppm"
 }
+root_window=$(xdotool search --maxdepth 0 '' 2>/dev/null | head -n 1)
+capture() { # capture NAME: the window alone into guide-NAME.png, the same at every run:
+    # the mouse out of the way, the focus on the root window (so no blinking text cursor)
+    xdotool mousemove 1270 1010
+    xdotool windowfocus --sync "$root_window"
+    sleep 0.3
+    import -window "$window" "$out/guide-$1.png"
+}
 rgb() { python3 "$here/pixels.py" "$out/$1.ppm" at "$2" "$3"; }
 is() { [ "$(rgb "$1" "$2" "$3")" = "$4" ]; }
 
@@ -62,6 +74,7 @@ check "legend: ice swatch aqua" is start $((vx + 280 + 8)) $((vy + 712 + 8)) "0 
 xdotool mousemove $((vx + 5 * 33 + 12)) $((vy + 3 * 33 + 12)) click 1
 sleep 0.5
 shot clicked
+capture select
 check "outline drawn around cell (5, 3)" is clicked $((vx + 5 * 33 + 1)) $((vy + 3 * 33 + 12)) "255 255 0"
 check "cell (0, 0) no longer outlined" is clicked $((vx + 1)) $((vy + 12)) "128 128 128"
 
@@ -72,6 +85,7 @@ xdotool mousemove $((cx + 80 + 6)) $((cy + 528 + 8)) click 1
 sleep 0.5
 shot lava
 check "the edited cell is drawn red" is lava $((vx + 5 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
+capture edit
 
 menu() { # menu INDEX DOWNS: open main menu INDEX (0 File) and pick entry DOWNS
     xdotool mousemove $((cx + 12)) $((cy - 8)) click 1
@@ -103,6 +117,17 @@ shot loaded
 check "the loaded map shows the lava cell again" is loaded $((vx + 5 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
 check "the editor is still running" kill -0 "$editor_pid"
 
+# Capture the flag: tick the map's switch (in Map Info at 16, 128 of the
+# client area), then make cell (2, 2) a flag spawn (16, 656) of Team 2 (40, 704).
+xdotool mousemove $((cx + 16 + 6)) $((cy + 128 + 8)) click 1
+xdotool mousemove $((vx + 2 * 33 + 12)) $((vy + 2 * 33 + 12)) click 1
+xdotool mousemove $((cx + 16 + 6)) $((cy + 656 + 8)) click 1
+xdotool mousemove $((cx + 40 + 6)) $((cy + 704 + 8)) click 1
+sleep 0.5
+shot flag
+check "a flag spawn on a capture-the-flag map is drawn yellow" is flag $((vx + 2 * 33 + 16)) $((vy + 2 * 33 + 16)) "255 255 0"
+capture ctf
+
 kill "$editor_pid" 2>/dev/null; wait "$editor_pid" 2>/dev/null
 
 # A map named on the command line is loaded at start.
@@ -111,6 +136,7 @@ editor_pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^TALVOR Editor$' 2>/dev/null | head -n 1)
 sleep 1
 shot argument
+capture window
 # The example map's lava at (6, 3) and its selected cell stays (0, 0).
 check "the map named on the command line is shown" is argument $((vx + 6 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
 check "its ice at (6, 5)" is argument $((vx + 6 * 33 + 16)) $((vy + 5 * 33 + 16)) "0 255 255"
