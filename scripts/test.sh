@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build's suite, the Debian
-# package check, a minute of fuzzing the map reader from its seed corpus, and
+# package check (lintian, AppStream, manual pages, contents), a minute of
+# fuzzing the map reader from its seed corpus, and
 # the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 #   scripts/test.sh [--quick]    (--quick: the normal build's tests only)
 set -euo pipefail
