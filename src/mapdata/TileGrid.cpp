@@ -1,5 +1,7 @@
 #include "TileGrid.h"
 
+#include "MemoryBudget.h"
+
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -22,30 +24,29 @@ std::string SizeText(std::int32_t width, std::int32_t height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-std::string MegabytesText(std::size_t bytes)
-{
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
-}
-
 // Returns zero-filled memory for `bytes` bytes and sets `mapped` to the
 // length to unmap later (0 for a heap block).
 TTile* AllocateZeroed(std::size_t bytes, std::size_t count, std::size_t& mapped,
                       std::int32_t width, std::int32_t height)
 {
+    const std::string what = "a map of " + SizeText(width, height) + " cells";
+    const std::string why = WhyMemoryShort(bytes, what);
+    if (!why.empty())
+        throw GridAllocationError(why);
     if (bytes < MmapThreshold) {
         TTile* cells = new (std::nothrow) TTile[count]();
         if (!cells)
-            throw GridAllocationError("Not enough memory for a map of " + SizeText(width, height)
-                                      + " cells (" + MegabytesText(bytes) + ")");
+            throw GridAllocationError("Not enough memory for " + what + ": it needs " + MegabytesText(bytes));
         mapped = 0;
         return cells;
     }
     const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
-    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // Reserved with the system (no MAP_NORESERVE), so that it can say no now.
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
         const int error = errno;
-        throw GridAllocationError("Not enough memory for a map of " + SizeText(width, height) + " cells ("
-                                  + MegabytesText(bytes) + "): " + std::strerror(error));
+        throw GridAllocationError("Not enough memory for " + what + ": it needs " + MegabytesText(bytes) + " ("
+                                  + std::strerror(error) + ")");
     }
 #ifdef MADV_HUGEPAGE
     madvise(block, length, MADV_HUGEPAGE); // a hint; failure only costs speed

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryBudget.h"
 #include "TTile.h"
 
 #include <cstddef>
@@ -20,9 +21,9 @@ inline bool IsValidMapExtent(std::int64_t extent)
 
 // Raised when the memory for a grid cannot be obtained. Whoever asked for
 // the grid keeps what it had.
-class GridAllocationError : public std::runtime_error {
+class GridAllocationError : public NotEnoughMemory {
 public:
-    using std::runtime_error::runtime_error;
+    using NotEnoughMemory::NotEnoughMemory;
 };
 
 // The map's cells as one contiguous block, stored column by column:
@@ -30,12 +31,17 @@ public:
 //
 // Large grids come straight from the system as zeroed anonymous memory with
 // transparent huge pages requested: a 9999 x 9999 grid is 4 GB, and first
-// touching it in 4 KiB pages costs far more than writing it.
+// touching it in 4 KiB pages costs far more than writing it. Before a grid
+// of more than a few megabytes is made, its size is checked against the
+// memory the process can get (FreeMemory), and the memory is reserved
+// with the system, so that a grid that will not fit is refused with a
+// message rather than the process being killed later.
 class TileGrid {
 public:
     // A grid with the reset contents: a ring of indestructible walls around
-    // empty floor. Throws GridAllocationError (or std::invalid_argument for
-    // an extent outside 1..9999).
+    // empty floor. Throws GridAllocationError, saying how much memory it
+    // needs and how much is free (or std::invalid_argument for an extent
+    // outside 1..9999).
     static TileGrid CreateReset(std::int32_t width, std::int32_t height);
 
     TileGrid() = default; // empty: no cells; only a moved-from or placeholder state
