@@ -176,8 +176,8 @@ int main(int argc, char** argv)
     }
 
     const std::string name = "Benchmark";
-    const std::vector<std::string> textures = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp",
-                                               "g.bmp", "h.bmp", "i.bmp", "j.bmp", "k.bmp", "l.bmp"};
+    const TextureList textures = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp",
+                                   "g.bmp", "h.bmp", "i.bmp", "j.bmp", "k.bmp", "l.bmp"};
     const MapFileView view{name, textures, true, map.Tiles};
     std::vector<double> save, flush, plain;
     std::uint64_t bytes = 0;

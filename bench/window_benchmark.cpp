@@ -114,8 +114,9 @@ int main(int argc, char** argv)
             }
             loadGap.push_back(WorstGap([] { Form1->Load1->Click(); }));
             plainSave.push_back(TimeIt([&] {
-                talvor::SaveMapToPath(copy, talvor::MapFileView{Form1->Edit2->Text(), Form1->ComboBoxNorth->Items(),
-                                                                Form1->CaptureTheFlag, Form1->Tiles});
+                const talvor::TextureList textures(Form1->ComboBoxNorth->Items());
+                talvor::SaveMapToPath(copy, talvor::MapFileView{Form1->Edit2->Text(), textures, Form1->CaptureTheFlag,
+                                                                Form1->Tiles});
             }));
             save.push_back(TimeIt([] { Form1->Save1->Click(); }));
             saveGap.push_back(WorstGap([] { Form1->Save1->Click(); }));

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace talvor;
@@ -118,6 +119,43 @@ TEST(MapFile, RoundTripKeepsEveryStoredFieldAndBytes)
     }
 }
 
+TEST(TextureList, EveryNameByIndexAndInOrderInAboutItsOwnSize)
+{
+    std::mt19937 random(5);
+    for (const std::size_t longest : {1u, 12u, 255u}) {
+        SCOPED_TRACE(longest);
+        TextureList list;
+        std::vector<std::string> names;
+        std::size_t bytes = 0; // what the names take in a file: each and one byte of white space
+        for (int i = 0; i < 300000; ++i) {
+            std::string name(1 + random() % longest, ' ');
+            for (char& c : name)
+                c = static_cast<char>('!' + random() % 94);
+            list.push_back(name);
+            bytes += name.size() + 1;
+            names.push_back(std::move(name));
+        }
+        list.shrink_to_fit(); // as the reader does when the names are in
+        ASSERT_EQ(list.size(), names.size());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            wrong += list[i] != names[i];
+        EXPECT_EQ(wrong, 0u) << "names found at the wrong index";
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), names.begin(), names.end()));
+        EXPECT_LE(list.MemoryBytes(), bytes + bytes / 10) << "for " << bytes << " bytes of names";
+        EXPECT_TRUE(TextureList(list) == list);
+    }
+    TextureList list{"a", "b"};
+    list.shrink_to_fit(); // and still takes more names, of any length
+    EXPECT_THROW(list.push_back(std::string(256, 'x')), std::length_error);
+    list.push_back(std::string(255, 'x'));
+    EXPECT_EQ(list[2].size(), 255u);
+    EXPECT_FALSE(list == (TextureList{"a", "b"}));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+}
+
 TEST(MapReader, PowerIsDerivedFromTheKind)
 {
     MapFileContents map;
@@ -160,7 +198,7 @@ TEST(MapReader, TokenRules)
         EXPECT_FALSE(got.EarlyEnd);
         EXPECT_EQ(got.Map.Name, "Arena");
         EXPECT_TRUE(got.Map.CaptureTheFlag);
-        EXPECT_EQ(got.Map.Textures, std::vector<std::string>{"rock.bmp"});
+        EXPECT_EQ(got.Map.Textures, TextureList{"rock.bmp"});
         EXPECT_TRUE(SameGrid(got.Map.Tiles, expected.Map.Tiles));
     }
 }
@@ -175,6 +213,11 @@ TEST(MapReader, OddButValidHeaders)
     r = ReadFromString("a\x1A" "b 1 1 0 1 " + std::string(255, 't') + " 1 0 0 0 0 0 0 0");
     EXPECT_EQ(r.Map.Name, "a\x1A" "b");
     EXPECT_EQ(r.Map.Textures[0].size(), 255u);
+    // Names as tightly packed as the format allows: the first name straight
+    // after the count, one byte between names, and no cells.
+    r = ReadFromString("N 1 1 0 3a b c");
+    EXPECT_EQ(r.Map.Textures, (TextureList{"a", "b", "c"}));
+    EXPECT_TRUE(r.EarlyEnd);
     // An empty name line: the width is taken as the name and the rest shifts.
     r = ReadFromString("\r\n2\r\n3\r\n1\r\n\r\n0\r\n\r\n" + WallCell + WallCell + WallCell);
     EXPECT_EQ(r.Map.Name, "2");
@@ -222,6 +265,16 @@ TEST(MapReader, EarlyEndKeepsWhatWasReadAndResetsTheRest)
     r = ReadFromString(head);
     EXPECT_TRUE(r.EarlyEnd);
     EXPECT_EQ(r.CellsRead, 0u);
+    // The file ends inside the first cell, which is read before the grid is made.
+    r = ReadFromString(head + "0 7 3");
+    EXPECT_TRUE(r.EarlyEnd);
+    EXPECT_EQ(r.CellsRead, 0u);
+    EXPECT_TRUE(r.PartialCell);
+    EXPECT_FALSE(r.Map.Tiles.At(0, 0).Wall);
+    EXPECT_FALSE(r.Map.Tiles.At(0, 0).Indes); // a floor cell holds no wall fields
+    EXPECT_EQ(r.Map.Tiles.At(0, 0).TopTexture, 7);
+    EXPECT_TRUE(r.Map.Tiles.At(0, 0).Power);
+    EXPECT_TRUE(r.Map.Tiles.At(1, 0).Wall); // reset contents
 }
 
 TEST(MapReader, RefusedFilesSayWhatAndWhere)
@@ -244,8 +297,10 @@ TEST(MapReader, RefusedFilesSayWhatAndWhere)
         {"negative past 32 bits", "N 1 1 0 0 1 -2147483649 0 0 0 0 0 1", "top texture is outside the 32-bit range"},
         {"very long digits", "N 1 1 0 0 1 99999999999999999999 0 0 0 0 0 1", "outside the 32-bit range"},
         {"lone sign", "N 3 3 0 - 0", "Expected the texture count (a number) but found \"-\""},
-        {"texture count past the end", "N 3 3 0 5 a b", "ends after 2 of the 5 texture names"},
-        {"huge texture count", "N 3 3 0 2147483647 a", "ends after 1 of the 2147483647 texture names"},
+        {"texture count past the end", "N 3 3 0 5 a b", "texture count 5 is more than the rest of the file can hold: "
+                                                        "4 bytes have room for at most 2 names"},
+        {"huge texture count", "N 3 3 0 2147483647 a", "texture count 2147483647 is more than the rest of the file can hold"},
+        {"names that fit but are not there", "N 3 3 0 3 a b   ", "ends after 2 of the 3 texture names"},
         {"name too long", std::string(256, 'x') + " 1 1 0 0", "map name is longer than 255 bytes"},
         {"texture name too long", "N 1 1 0 1 " + std::string(300, 'x'), "texture name is longer than 255 bytes"},
         {"zero byte where a word begins", std::string("N 1 1 0 1 \0x", 11), "found a zero byte"},

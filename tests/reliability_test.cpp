@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -297,15 +299,21 @@ struct LoadOutcome {
     long AddedKiB = 0; // how much the load raised the child's peak memory
 };
 
-long PeakKiB()
+// A "VmRSS:" or "VmHWM:" figure of /proc/self/status, in KiB.
+long StatusKiB(const std::string& key)
 {
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + key.size());
+    return 0;
 }
 
 // Loads in a child process and reports its outcome and how much memory the
-// load took beyond what the child started with.
+// load took beyond what the child started with. The child first gives back
+// the heap memory it inherited free, which the load would otherwise reuse
+// unseen, and starts its peak from there.
 LoadOutcome LoadInChild(const std::string& path)
 {
     int pipeFds[2];
@@ -313,7 +321,9 @@ LoadOutcome LoadInChild(const std::string& path)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        const long before = PeakKiB();
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts at the memory held now
+        const long before = StatusKiB("VmRSS:");
         std::string report;
         try {
             const MapReadResult result = LoadMapFromPath(path);
@@ -321,7 +331,7 @@ LoadOutcome LoadInChild(const std::string& path)
         } catch (const std::exception& error) {
             report = std::string("refused ") + error.what();
         }
-        report = std::to_string(PeakKiB() - before) + " " + report;
+        report = std::to_string(StatusKiB("VmHWM:") - before) + " " + report;
         (void)!::write(pipeFds[1], report.data(), report.size());
         ::_exit(0);
     }
@@ -353,7 +363,21 @@ TEST(HostileFiles, EachIsRefusedQuicklyWithinBoundedMemory)
     };
     const std::vector<Case> cases = {
         {"texture count 2147483647", [](const std::string& p) { WriteFile(p, "N 3 3 0 2147483647 a b c"); },
-         "ends after 3 of the 2147483647 texture names"},
+         "texture count 2147483647 is more than the rest of the file can hold"},
+        // Refused before a single name is read, not after 50 M of them.
+        {"texture count 2147483647 and 5 M names",
+         [](const std::string& p) {
+             std::string names;
+             names.reserve(10u << 20);
+             for (int i = 0; i < 5000000; ++i)
+                 names += "t\n";
+             WriteFile(p, "N 3 3 0 2147483647\n" + names);
+         },
+         "texture count 2147483647 is more than the rest of the file can hold: 10000001 bytes"},
+        // The first cell is read before the 4 GB grid is made.
+        {"9999 x 9999 header, then NUL bytes",
+         [](const std::string& p) { WriteFile(p, "N 9999 9999 0 0\r\n\r\n" + std::string(1u << 20, '\0')); },
+         "Cell (0, 0): Expected the wall flag (a number) but found \"\\0\""},
         {"100 MB name", [](const std::string& p) { WriteFile(p, std::string(100u << 20, 'n') + " 3 3 0 0"); },
          "longer than 255 bytes"},
         {"width 9999 and nothing more", [](const std::string& p) { WriteFile(p, "N 9999"); },
@@ -384,4 +408,33 @@ TEST(HostileFiles, EachIsRefusedQuicklyWithinBoundedMemory)
         if (c.make)
             std::system(("rm -rf '" + path + "'").c_str());
     }
+}
+
+// ---- texture names ------------------------------------------------------
+
+// A million names (the file's own size, 9 MB) cost about that much memory
+// when loaded, not 25 times as much.
+TEST(TextureNames, AMillionNamesCostAboutTheFilesSize)
+{
+    TempFolder folder;
+    const std::string path = folder.File("names.tlv");
+    std::string text = "Names 3 3 0 1000000\r\n";
+    char name[16];
+    for (int i = 0; i < 1000000; ++i) {
+        std::snprintf(name, sizeof name, "t%06d\r\n", i);
+        text += name;
+    }
+    WriteFile(path, text + "\r\n");
+    const long fileKiB = static_cast<long>(text.size() >> 10);
+    const LoadOutcome outcome = LoadInChild(path);
+    EXPECT_FALSE(outcome.Refused) << outcome.Message;
+    std::printf("file %ld KiB, the load took %ld KiB\n", fileKiB, outcome.AddedKiB);
+    // The names, and the reader's buffers.
+    EXPECT_LT(outcome.AddedKiB, fileKiB + 4096) << "KiB taken by the load";
+
+    const MapReadResult result = LoadMapFromPath(path);
+    ASSERT_EQ(result.Map.Textures.size(), 1000000u);
+    EXPECT_EQ(result.Map.Textures[0], "t000000");
+    EXPECT_EQ(result.Map.Textures[999999], "t999999");
+    EXPECT_LT(result.Map.Textures.MemoryBytes(), text.size());
 }

@@ -10,9 +10,12 @@ namespace talvor {
 // Where the reader takes its bytes from.
 class ByteSource {
 public:
+    static constexpr std::uint64_t UnknownEnd = ~std::uint64_t{0};
     virtual ~ByteSource() = default;
     // Fills up to `capacity` bytes; 0 means the end. Throws MapFileError.
     virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+    // The file offset at which the bytes end, when known in advance.
+    virtual std::uint64_t EndOffset() const { return UnknownEnd; }
 };
 
 // Where the writer puts its bytes.
@@ -27,6 +30,7 @@ class MemorySource : public ByteSource {
 public:
     explicit MemorySource(std::string_view bytes) : Bytes(bytes) {}
     std::size_t Read(char* buffer, std::size_t capacity) override;
+    std::uint64_t EndOffset() const override { return Bytes.size(); }
 
 private:
     std::string_view Bytes;
@@ -44,14 +48,17 @@ public:
 class FdSource : public ByteSource {
 public:
     FdSource(int fd, std::string path, std::int64_t offset = -1, std::uint64_t limit = ~std::uint64_t{0})
-        : Fd(fd), Path(std::move(path)), Offset(offset), Remaining(limit) {}
+        : Fd(fd), Path(std::move(path)), Offset(offset), Remaining(limit),
+          End(offset >= 0 && limit != ~std::uint64_t{0} ? static_cast<std::uint64_t>(offset) + limit : UnknownEnd) {}
     std::size_t Read(char* buffer, std::size_t capacity) override;
+    std::uint64_t EndOffset() const override { return End; }
 
 private:
     int Fd;
     std::string Path;
     std::int64_t Offset;
     std::uint64_t Remaining;
+    std::uint64_t End;
 };
 
 class FdSink : public ByteSink {
@@ -62,6 +69,35 @@ public:
 private:
     int Fd;
     std::string Path;
+};
+
+// Closes a descriptor when it goes out of scope.
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : Fd(fd) {}
+    ~FileHandle() { Reset(); }
+    FileHandle(FileHandle&& other) noexcept : Fd(other.Release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            Fd = other.Release();
+        }
+        return *this;
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return Fd; }
+    int Release()
+    {
+        const int fd = Fd;
+        Fd = -1;
+        return fd;
+    }
+    void Reset();
+
+private:
+    int Fd;
 };
 
 // "path: reason" for the current errno.

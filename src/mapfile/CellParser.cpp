@@ -120,12 +120,14 @@ const char* FastCell(const char* p, TTile& out)
 
 } // namespace
 
-CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
-                   std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
+namespace {
+
+// Reads cells [first, limit) into cells[first ...], for a map `height` rows high.
+CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit,
+                       std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
 {
     CellRun run;
     std::size_t index = first;
-    TTile* const cells = grid.Data();
     try {
         for (; index < limit; ++index) {
             if (!reader.SkipSpace()) {
@@ -152,13 +154,35 @@ CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::
             }
         }
     } catch (const MapFileError& error) {
-        const std::size_t height = static_cast<std::size_t>(grid.Height());
-        throw MapFileError("Cell (" + std::to_string(index / height) + ", " + std::to_string(index % height)
+        const auto rows = static_cast<std::size_t>(height);
+        throw MapFileError("Cell (" + std::to_string(index / rows) + ", " + std::to_string(index % rows)
                                + "): " + error.what(),
                            error.ByteOffset);
     }
     run.Next = index;
     return run;
+}
+
+} // namespace
+
+CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
+                   std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
+{
+    return ParseCellsInto(reader, grid.Data(), grid.Height(), first, limit, stopOffset, progress, totalBytes);
+}
+
+FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header)
+{
+    FirstCell first;
+    first.Tile = TileGrid::ResetTile(0, 0, header.Width, header.Height);
+    // Cell 0 of a one-cell array: the same rules, the same messages.
+    first.Run = ParseCellsInto(reader, &first.Tile, header.Height, 0, 1, NoStopOffset, nullptr, 0);
+    return first;
+}
+
+void StoreFirstCell(TileGrid& grid, const FirstCell& first)
+{
+    grid.Data()[0] = first.Tile;
 }
 
 } // namespace talvor

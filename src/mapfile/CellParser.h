@@ -15,11 +15,12 @@ struct MapHeader {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     bool CaptureTheFlag = false;
-    std::vector<std::string> Textures;
+    TextureList Textures;
 };
 
 // Reads the header and the texture names; refuses (MapFileError) a file that
-// ends before them or holds a token of the wrong form.
+// ends before them, holds a token of the wrong form, or announces more
+// texture names than the rest of it can hold.
 MapHeader ReadMapHeader(TokenReader& reader);
 
 inline constexpr std::uint64_t NoStopOffset = ~std::uint64_t{0};
@@ -38,5 +39,16 @@ struct CellRun {
 // cell. `progress` is told the file offset now and then and may cancel.
 CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
                    std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes);
+
+// The first cell, read before the grid is made, so that a file whose cells
+// do not parse is refused without making a grid for it.
+struct FirstCell {
+    TTile Tile;  // its contents (reset contents where the file ends early)
+    CellRun Run; // Next is 1 when the cell was read whole
+};
+FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header);
+
+// Puts the first cell into the grid made for the header.
+void StoreFirstCell(TileGrid& grid, const FirstCell& first);
 
 } // namespace talvor

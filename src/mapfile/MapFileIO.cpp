@@ -20,21 +20,6 @@ namespace talvor {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class FileHandle {
-public:
-    explicit FileHandle(int fd = -1) : Fd(fd) {}
-    ~FileHandle() { Reset(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return Fd; }
-    int Release() { int fd = Fd; Fd = -1; return fd; }
-    void Reset() { if (Fd >= 0) ::close(Fd); Fd = -1; }
-
-private:
-    int Fd;
-};
-
 std::string DirectoryOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -166,7 +151,7 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
         if (progress && !progress->Report(size, size))
             throw OperationCancelled();
         return result;
-    } catch (const GridAllocationError& error) {
+    } catch (const NotEnoughMemory& error) {
         throw MapFileError("Cannot load \"" + path + "\": " + error.what());
     } catch (const MapFileError& error) {
         if (error.ByteOffset == MapFileError::NoOffset)

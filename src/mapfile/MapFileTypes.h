@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextureList.h"
 #include "TileGrid.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
 // Everything a map file holds.
 struct MapFileContents {
     std::string Name;
-    std::vector<std::string> Textures;
+    TextureList Textures;
     bool CaptureTheFlag = false;
     TileGrid Tiles;
 };

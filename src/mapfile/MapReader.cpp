@@ -3,6 +3,8 @@
 #include "CellParser.h"
 #include "TokenReader.h"
 
+#include <algorithm>
+
 namespace talvor {
 
 namespace {
@@ -13,6 +15,23 @@ void RequireExtent(std::int32_t value, const char* what, std::uint64_t offset)
         throw MapFileError(std::string("The ") + what + " " + std::to_string(value)
                                + " is outside 1 to 9999 (byte offset " + std::to_string(offset) + ")",
                            offset);
+}
+
+// A texture count is only a claim until the names are there: one the rest
+// of the file cannot hold is refused before any name is read. Each name is
+// at least one byte, and all but the last are followed by white space.
+void RequireRoomForNames(const TokenReader& reader, std::int32_t count, std::uint64_t countOffset)
+{
+    const std::uint64_t end = reader.EndOffset();
+    if (count <= 0 || end == ByteSource::UnknownEnd)
+        return;
+    const std::uint64_t rest = end - std::min(end, reader.Offset());
+    const std::uint64_t fits = (rest + 1) / 2;
+    if (static_cast<std::uint64_t>(count) > fits)
+        throw MapFileError("The texture count " + std::to_string(count) + " is more than the rest of the file can hold: "
+                               + std::to_string(rest) + " bytes have room for at most " + std::to_string(fits)
+                               + (fits == 1 ? " name" : " names") + " (byte offset " + std::to_string(countOffset) + ")",
+                           countOffset);
 }
 
 } // namespace
@@ -35,8 +54,9 @@ MapHeader ReadMapHeader(TokenReader& reader)
     RequireExtent(header.Height, "map height", at);
     need(reader.Flag(header.CaptureTheFlag, "the capture-the-flag flag"), "the capture-the-flag flag");
     std::int32_t count = 0;
+    at = (reader.SkipSpace(), reader.Offset());
     need(reader.Number(count, "the texture count"), "the texture count");
-    // No reserve(): the count is only a claim until the names are there.
+    RequireRoomForNames(reader, count, at);
     for (std::int32_t i = 0; i < count; ++i) {
         std::string name;
         if (!reader.Word(name, "a texture name"))
@@ -44,8 +64,9 @@ MapHeader ReadMapHeader(TokenReader& reader)
                                    + " texture names it announces (byte offset " + std::to_string(reader.Offset())
                                    + ")",
                                reader.Offset());
-        header.Textures.push_back(std::move(name));
+        header.Textures.push_back(name);
     }
+    header.Textures.shrink_to_fit();
     return header;
 }
 
@@ -56,10 +77,13 @@ MapReadResult ReadMapFile(ByteSource& source, ProgressSink* progress, std::uint6
     if (static_cast<std::uint64_t>(header.Width) * static_cast<std::uint64_t>(header.Height) > maxCells)
         throw MapFileError("A map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height)
                            + " cells is larger than this reader allows");
+    const FirstCell first = ReadFirstCell(reader, header);
     MapReadResult result;
     result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
-    const CellRun run = ParseCells(reader, result.Map.Tiles, 0, result.Map.Tiles.CellCount(), NoStopOffset,
-                                   progress, totalBytes);
+    StoreFirstCell(result.Map.Tiles, first);
+    const CellRun run = first.Run.EarlyEnd ? first.Run
+                                           : ParseCells(reader, result.Map.Tiles, 1, result.Map.Tiles.CellCount(),
+                                                        NoStopOffset, progress, totalBytes);
     result.Map.Name = std::move(header.Name);
     result.Map.Textures = std::move(header.Textures);
     result.Map.CaptureTheFlag = header.CaptureTheFlag;

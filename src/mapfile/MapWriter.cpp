@@ -19,6 +19,8 @@ constexpr std::size_t MaxCellLineBytes = 10 * 11 + 9 + 2;
 constexpr std::size_t CellsPerBlock = 1u << 15;
 // Below this many cells one thread formats everything.
 constexpr std::size_t ParallelThreshold = 1u << 18;
+// Formatted blocks in flight when two threads format.
+constexpr std::size_t SlotCount = 4;
 
 inline char* PutNumber(char* out, std::int32_t value)
 {
@@ -74,7 +76,7 @@ std::size_t FormatBlock(const TTile* cells, std::size_t count, char* out)
 std::string FormatHeader(const MapFileView& map)
 {
     std::string header;
-    auto line = [&header](const std::string& text) {
+    auto line = [&header](std::string_view text) {
         header += text;
         header += "\r\n";
     };
@@ -84,7 +86,7 @@ std::string FormatHeader(const MapFileView& map)
     line(map.CaptureTheFlag ? "1" : "0");
     line("");
     line(std::to_string(map.Textures.size()));
-    for (const std::string& texture : map.Textures)
+    for (const std::string_view texture : map.Textures)
         line(texture);
     line("");
     return header;
@@ -111,7 +113,6 @@ void WriteCellsSerial(ByteSink& sink, const TileGrid& grid, ProgressSink* progre
 // formatted blocks in file order. A few slots bound the memory used.
 void WriteCellsParallel(ByteSink& sink, const TileGrid& grid, ProgressSink* progress)
 {
-    constexpr std::size_t SlotCount = 4;
     struct Slot {
         std::vector<char> Bytes;
         std::size_t Size = 0;
@@ -184,6 +185,12 @@ void WriteCellsParallel(ByteSink& sink, const TileGrid& grid, ProgressSink* prog
 
 } // namespace
 
+std::uint64_t WriterMemoryBytes(std::size_t cells)
+{
+    const std::size_t slots = cells >= ParallelThreshold ? SlotCount : 1;
+    return slots * std::min(cells, CellsPerBlock) * MaxCellLineBytes;
+}
+
 std::string FormatCellLine(const TTile& tile)
 {
     char buffer[MaxCellLineBytes];
@@ -192,6 +199,7 @@ std::string FormatCellLine(const TTile& tile)
 
 void WriteMapFile(ByteSink& sink, const MapFileView& map, ProgressSink* progress)
 {
+    RequireMemory(WriterMemoryBytes(map.Tiles.CellCount()), "the writer's buffers");
     const std::string header = FormatHeader(map);
     sink.Write(header.data(), header.size());
     if (map.Tiles.CellCount() >= ParallelThreshold)

@@ -11,7 +11,7 @@ namespace talvor {
 // What the writer needs of a map; it does not own anything.
 struct MapFileView {
     const std::string& Name;
-    const std::vector<std::string>& Textures;
+    const TextureList& Textures;
     bool CaptureTheFlag;
     const TileGrid& Tiles;
 };
@@ -23,6 +23,10 @@ struct MapFileView {
 // order. Throws MapFileError when the sink fails, OperationCancelled when
 // `progress` says so.
 void WriteMapFile(ByteSink& sink, const MapFileView& map, ProgressSink* progress = nullptr);
+
+// Memory the writer holds for a map of `cells` cells besides the map itself
+// (its formatting buffers), for messages.
+std::uint64_t WriterMemoryBytes(std::size_t cells);
 
 // The bytes of one cell line, for tests and tools.
 std::string FormatCellLine(const TTile& tile);

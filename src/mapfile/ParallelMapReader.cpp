@@ -19,6 +19,8 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace talvor {
@@ -109,17 +111,26 @@ struct HelperOutcome {
     std::exception_ptr Failure;
 };
 
-} // namespace
+// Memory the reader itself holds besides the grid and the names: the
+// token buffers of both threads and the planner's.
+constexpr std::uint64_t ReaderBufferBytes = 3u << 20;
 
-MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size, ProgressSink* progress)
+// The read; `needed` learns what the map will take once the header is known.
+MapReadResult ReadAll(int fd, const std::string& path, std::uint64_t size, ProgressSink* progress,
+                      std::string& needed)
 {
     FdSource source(fd, path, 0, size);
     TokenReader reader(source);
     MapHeader header = ReadMapHeader(reader);
+    needed = "a map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height) + " cells: it needs "
+        + MegabytesText(TileGrid::BytesFor(header.Width, header.Height) + header.Textures.MemoryBytes()
+                        + ReaderBufferBytes);
     const bool hasCells = reader.SkipSpace();
     const std::uint64_t cellStart = reader.Offset();
+    const FirstCell first = ReadFirstCell(reader, header);
     const std::size_t cellCount = static_cast<std::size_t>(header.Width) * static_cast<std::size_t>(header.Height);
-    const bool twoThreads = hasCells && size - cellStart >= ParallelMinimumBytes && cellCount >= 1024;
+    const bool twoThreads = hasCells && !first.Run.EarlyEnd && size - cellStart >= ParallelMinimumBytes
+        && cellCount >= 1024;
 
     // Where the helper would start, and which cell it takes that line to
     // hold: worked out on another thread while this one makes the grid
@@ -154,6 +165,7 @@ MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size,
         planner.join();
     if (planFailure)
         std::rethrow_exception(planFailure);
+    StoreFirstCell(grid, first);
     result.Map.Name = std::move(header.Name);
     result.Map.Textures = std::move(header.Textures);
     result.Map.CaptureTheFlag = header.CaptureTheFlag;
@@ -165,8 +177,10 @@ MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size,
         return std::move(result);
     };
 
-    if (!twoThreads || plan.Token >= size || plan.Index == 0 || plan.Index >= cellCount)
-        return finish(ParseCells(reader, grid, 0, cellCount, NoStopOffset, progress, size));
+    if (first.Run.EarlyEnd)
+        return finish(first.Run);
+    if (!twoThreads || plan.Token >= size || plan.Index <= 1 || plan.Index >= cellCount)
+        return finish(ParseCells(reader, grid, 1, cellCount, NoStopOffset, progress, size));
     const std::uint64_t splitToken = plan.Token;
     const std::size_t split = static_cast<std::size_t>(plan.Index);
 
@@ -192,7 +206,7 @@ MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size,
     bool splitHolds = false;
     try {
         ThreadProgress mine(shared, shared.First, cellStart);
-        head = ParseCells(reader, grid, 0, split, splitToken, &mine, size);
+        head = ParseCells(reader, grid, 1, split, splitToken, &mine, size);
         splitHolds = head.Next == split && !head.EarlyEnd && reader.SkipSpace() && reader.Offset() == splitToken;
     } catch (...) {
         stopHelper();
@@ -211,6 +225,24 @@ MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size,
     stopHelper();
     grid.ResetCellsFrom(split);
     return finish(ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size));
+}
+
+} // namespace
+
+MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size, ProgressSink* progress)
+{
+    std::string needed = "the map's header: it needs " + MegabytesText(ReaderBufferBytes);
+    // Large blocks are checked before they are taken (the grid); what is
+    // left to fail here are small ones and the threads' stacks.
+    try {
+        return ReadAll(fd, path, size, progress, needed);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory("Not enough memory to read " + needed);
+    } catch (const std::system_error& error) {
+        if (!IsMemoryShortage(error))
+            throw;
+        throw NotEnoughMemory("Not enough memory to read " + needed + " (" + error.what() + ")");
+    }
 }
 
 } // namespace talvor

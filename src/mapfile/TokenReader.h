@@ -40,6 +40,8 @@ public:
 
     // Offset in the file of the next unread byte.
     std::uint64_t Offset() const { return Base + static_cast<std::uint64_t>(Pos - Buffer.get()); }
+    // Offset at which the file ends, or ByteSource::UnknownEnd.
+    std::uint64_t EndOffset() const { return Source.EndOffset(); }
 
     // Direct access to the buffered bytes for the cell parser's fast path.
     // Buffered() fills the buffer when it is empty and returns how many bytes

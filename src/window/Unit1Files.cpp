@@ -37,10 +37,10 @@ void TForm1::Save1Click(TObject*)
     if (!SaveDialog1->Execute())
         return;
     const std::string name = Edit2->Text();
-    const std::vector<std::string>& textures = ComboBoxNorth->Items();
     RequireReadableName(name, "map name");
-    for (const std::string& texture : textures)
+    for (const std::string& texture : ComboBoxNorth->Items())
         RequireReadableName(texture, "texture name");
+    const talvor::TextureList textures(ComboBoxNorth->Items());
     // Written to a temporary file and renamed over the old one only when
     // complete: a failure leaves the old file as it was and says why. The
     // work runs beside the event loop; the map cannot be edited meanwhile.
@@ -99,8 +99,8 @@ void TForm1::LoadMapFile(const std::string& path)
     TComboBox* const lists[] = {ComboBoxTop, ComboBoxNorth, ComboBoxSouth, ComboBoxEast, ComboBoxWest};
     for (TComboBox* list : lists)
         list->ClearItems();
-    for (const std::string& texture : loaded.Textures) {
-        const std::string shown = NameForDisplay(texture);
+    for (const std::string_view texture : loaded.Textures) {
+        const std::string shown = NameForDisplay(std::string(texture));
         for (TComboBox* list : lists)
             list->AddItem(shown);
     }

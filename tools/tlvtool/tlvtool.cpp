@@ -120,7 +120,7 @@ int CommandNew(const std::vector<std::string>& args)
         return UsageFailure("WIDTH and HEIGHT must be whole numbers from 1 to 9999");
     try {
         const TileGrid grid = TileGrid::CreateReset(width, height);
-        const std::vector<std::string> textures;
+        const TextureList textures;
         SaveMapToPath(positional[2], MapFileView{name, textures, false, grid});
     } catch (const std::exception& error) {
         return Fail(FileRefused, error.what());
