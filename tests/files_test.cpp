@@ -171,15 +171,40 @@ TEST_F(FilesTest, FailedSaveSaysSoAndKeepsTheOldFile)
     ASSERT_EQ(Recorder.Errors().size(), 1u);
     EXPECT_NE(Recorder.Errors()[0].find(path), std::string::npos);
     EXPECT_NE(Recorder.Errors()[0].find("No such file or directory"), std::string::npos) << Recorder.Errors()[0];
-    // Saving over a folder fails too, and the folder stays.
+    // Saving over a folder fails too, and the folder stays; so does a FIFO,
+    // at once, without waiting for a reader.
     Save(Folder.Path);
     EXPECT_EQ(Recorder.Errors().size(), 2u);
+    const std::string fifo = Folder.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    Save(fifo);
+    ASSERT_EQ(Recorder.Errors().size(), 3u);
+    EXPECT_NE(Recorder.Errors()[2].find("it is a FIFO (named pipe), not a regular file"), std::string::npos)
+        << Recorder.Errors()[2];
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
     // An existing file is replaced whole (no bytes of a longer one remain),
     // and a name without extension is used as it is.
     WriteFile(Folder.File("plain"), std::string(100000, 'x'));
     Save(Folder.File("plain"));
     EXPECT_EQ(talvor::LoadMapFromPath(Folder.File("plain")).Map.Name, "Name");
     EXPECT_LT(ReadFile(Folder.File("plain")).size(), 2000u);
+}
+
+// A file with two names is replaced under the name saved to; the window
+// says that the other name keeps the old map.
+TEST_F(FilesTest, SaveOverAHardLinkSaysTheOtherNameKeepsTheOldMap)
+{
+    const std::string path = Folder.File("one.tlv"), other = Folder.File("two.tlv");
+    WriteFile(path, "old");
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    Save(path);
+    ASSERT_EQ(Recorder.Messages.size(), 1u);
+    EXPECT_TRUE(Recorder.Messages[0].Warning);
+    EXPECT_NE(Recorder.Messages[0].Text.find("had 2 names (hard links)"), std::string::npos) << Recorder.Messages[0].Text;
+    EXPECT_EQ(talvor::LoadMapFromPath(path).Map.Name, "Name");
+    EXPECT_EQ(ReadFile(other), "old");
 }
 
 TEST_F(FilesTest, FailedLoadSaysSoAndChangesNothingButTheScroll)

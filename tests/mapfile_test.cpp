@@ -425,8 +425,7 @@ TEST(MapFileIO, SaveFailingHalfwayKeepsTheOldFile)
     WriteFile(path, "old contents");
     const pid_t child = ::fork();
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {4096, 4096};
+        rlimit limit {4096, 4096}; // SIGXFSZ keeps its default, which would kill the process
         ::setrlimit(RLIMIT_FSIZE, &limit);
         MapFileContents map;
         map.Name = "Big";

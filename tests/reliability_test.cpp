@@ -1,7 +1,9 @@
 // A map must survive anything: a save killed at any moment, a full or
 // read-only disk, a size too large for memory, hostile files.
 #include "MapTestSupport.h"
+#include "MemoryBudget.h"
 #include "TMapData.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -437,4 +439,170 @@ TEST(TextureNames, AMillionNamesCostAboutTheFilesSize)
     EXPECT_EQ(result.Map.Textures[0], "t000000");
     EXPECT_EQ(result.Map.Textures[999999], "t999999");
     EXPECT_LT(result.Map.Textures.MemoryBytes(), text.size());
+}
+
+// ---- memory limits ------------------------------------------------------
+
+namespace {
+
+// A memory control group of the test's own, inside the one the test runs
+// in, for the child processes that join it. Made where the machine allows
+// it (root, a memory controller that can be delegated); WhyNot says why not.
+class MemoryGroup {
+public:
+    explicit MemoryGroup(std::uint64_t limit)
+    {
+        if (::geteuid() != 0) {
+            WhyNot = "needs root to make a control group";
+            return;
+        }
+        const std::vector<MemoryControlGroup> groups = MemoryControlGroups();
+        for (const MemoryControlGroup& group : groups) {
+            const std::string folder = group.Folder + "/talvor-test-" + std::to_string(::getpid());
+            if (group.Version2) {
+                // The group's own processes keep version 2 from delegating
+                // the controller to a child beside them, except at the root.
+                std::ofstream(group.Folder + "/cgroup.subtree_control") << "+memory";
+                if (::mkdir(folder.c_str(), 0755) != 0)
+                    continue;
+                if (!Write(folder + "/memory.max", limit)) {
+                    ::rmdir(folder.c_str());
+                    continue;
+                }
+                Write(folder + "/memory.swap.max", 0);
+            } else {
+                if (::mkdir(folder.c_str(), 0755) != 0)
+                    continue;
+                if (!Write(folder + "/memory.limit_in_bytes", limit)) {
+                    ::rmdir(folder.c_str());
+                    continue;
+                }
+                Write(folder + "/memory.memsw.limit_in_bytes", limit); // no swap either
+            }
+            Folder = folder;
+            return;
+        }
+        WhyNot = groups.empty() ? "the process is in no control group with a memory controller"
+                                : "no memory control group could be made below " + groups.front().Folder
+                                      + " (the controller is not delegated here)";
+    }
+    ~MemoryGroup()
+    {
+        if (!Folder.empty())
+            ::rmdir(Folder.c_str());
+    }
+    std::string Procs() const { return Folder + "/cgroup.procs"; }
+
+    std::string Folder;
+    std::string WhyNot;
+
+private:
+    static bool Write(const std::string& file, std::uint64_t value)
+    {
+        std::ofstream out(file);
+        out << value;
+        out.flush();
+        return static_cast<bool>(out);
+    }
+};
+
+} // namespace
+
+// `tlvtool check` on a 1500 x 1500 map (an 86 MB grid) inside a 64 MiB
+// control group: without the check it is killed by the out-of-memory
+// killer while the cells are read; with it, every command refuses with a
+// message, and a map that fits still loads there.
+TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
+{
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's own memory would count against the small group";
+    MemoryGroup group(64u << 20);
+    if (!group.WhyNot.empty())
+        GTEST_SKIP() << group.WhyNot;
+    TempFolder folder;
+    const std::string large = folder.File("large.tlv"), small = folder.File("small.tlv");
+    MapFileContents map;
+    map.Name = "Large";
+    map.Tiles = RandomStorableGrid(1500, 1500, 8);
+    SaveMapToPath(large, MapFileView{map.Name, map.Textures, false, map.Tiles});
+    map.Tiles = TileGrid(); // the test's own memory is not the group's, but keep it small
+    ASSERT_EQ(RunTool({"new", "100", "100", small}).Status, 0);
+
+    RunOptions inGroup;
+    inGroup.JoinGroup = group.Procs();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", large}, std::vector<std::string>{"copy", large, folder.File("out.tlv")},
+          std::vector<std::string>{"render", large, folder.File("out.png")}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = RunTool(args, inGroup);
+        EXPECT_EQ(run.Signal, 0) << "killed";
+        EXPECT_EQ(run.Status, 2) << run.Err;
+        EXPECT_NE(run.Err.find("Cannot load \"" + large + "\": Not enough memory for a map of 1500 x 1500 cells: it "
+                               "needs 86 MB, and only"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_NE(run.Err.find("under the memory limit of the control group"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";
+    const ToolRun fits = RunTool({"check", small}, inGroup);
+    EXPECT_EQ(fits.Status, 0) << fits.Err;
+
+    // The editor's Change Size and Load in the same group: a message, and
+    // the old map stays usable.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ofstream(group.Procs()) << 0 << std::flush;
+        int failed = 0;
+        TMapData data;
+        data.Tiles.At(3, 3).Ice = true;
+        data.MapWidth = data.MapHeight = 1500;
+        try {
+            data.ResetGrid();
+            ++failed;
+        } catch (const GridAllocationError& error) {
+            failed += std::string(error.what()).find("control group") == std::string::npos;
+        }
+        try {
+            LoadMapFromPath(large);
+            ++failed;
+        } catch (const MapFileError& error) {
+            failed += std::string(error.what()).find("Not enough memory") == std::string::npos;
+        }
+        failed += data.MapWidth != 10 || !data.Tiles.At(3, 3).Ice;
+        ::_exit(failed);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Under an address-space limit, copy and render say which file, which step
+// and how much memory, and write nothing.
+TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
+{
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    TempFolder folder;
+    const std::string large = folder.File("large.tlv"), small = folder.File("small.tlv");
+    WriteFile(large, "Large 3000 3000 0 0 1 0 0 0 0 0 0 1"); // one cell: the rest keep their reset contents
+    ASSERT_EQ(RunTool({"new", "100", "100", small}).Status, 0);
+    RunOptions limited;
+    limited.Limits = {{RLIMIT_AS, 256u << 20}};
+
+    ToolRun run = RunTool({"copy", large, folder.File("out.tlv")}, limited);
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_NE(run.Err.find("Cannot load \"" + large + "\": Not enough memory for a map of 3000 x 3000 cells: it needs "
+                           "344 MB, and only"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("address-space limit"), std::string::npos) << run.Err;
+
+    run = RunTool({"render", small, folder.File("out.png"), "--cell", "160"}, limited);
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_NE(run.Err.find("Cannot render \"" + small + "\": Not enough memory for an image of 16000 x 16000 pixels: "
+                           "it needs 733 MB"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";
 }

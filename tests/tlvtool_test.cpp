@@ -53,7 +53,12 @@ TEST(Tlvtool, UsageErrorsExitOneAndWriteNothing)
     for (const std::string& args : std::vector<std::string>{"", "frobnicate", "new 0 3 '" + out + "'", "new 3 10000 '" + out + "'",
                                    "new 3 x3 '" + out + "'", "new 3 3", "new 3 3 '" + out + "' --name 'two words'",
                                    "new 3 3 '" + out + "' --name ''", "new 3 3 '" + out + "' --name", "check",
-                                   "copy a"}) {
+                                   "copy a",
+                                   // --select: past the 32-bit range, a part missing, malformed, negative.
+                                   "render m.tlv o.png --select 2147483648,0", "render m.tlv o.png --select 1,",
+                                   "render m.tlv o.png --select ,1", "render m.tlv o.png --select 1,2,3",
+                                   "render m.tlv o.png --select -1,0", "render m.tlv o.png --select 1",
+                                   "render m.tlv o.png --select 0x1,2", "render m.tlv o.png --select"}) {
         const ToolRun run = Tool(folder, args);
         EXPECT_EQ(run.Status, 1) << args;
         EXPECT_NE(run.Err.find("Usage:"), std::string::npos) << args;
@@ -108,4 +113,55 @@ TEST(Tlvtool, ExitStatusesForRefusedAndShortFiles)
     WriteFile(bad, "N 1 1 0 0 1 0 0 0 0 0 0 1");
     EXPECT_EQ(Tool(folder, "copy '" + bad + "' '" + folder.File("c2.tlv") + "'").Status, 0);
     EXPECT_EQ(ReadFile(folder.File("c2.tlv")), "N\r\n1\r\n1\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n");
+}
+
+TEST(Tlvtool, NewMapsGetNoTextureWarningButOtherIndicesDo)
+{
+    TempFolder folder;
+    const std::string path = folder.File("b.tlv");
+    ASSERT_EQ(Tool(folder, "new 12 8 '" + path + "'").Status, 0);
+    ToolRun run = Tool(folder, "check '" + path + "'");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.find("warning"), std::string::npos) << run.Out;
+    // Index 0 with an empty list is how a map starts; any other index is suspect.
+    WriteFile(path, "N 2 1 0 0 1 0 0 0 0 0 0 1 1 0 0 3 0 0 0 1");
+    run = Tool(folder, "check '" + path + "'");
+    EXPECT_NE(run.Out.find("warning: 1 cell has a texture index other than 0 but the texture list is empty; "
+                           "first at cell (1, 0)"),
+              std::string::npos)
+        << run.Out;
+}
+
+// A name can hold any byte but white space: escape sequences in it must not
+// reach the terminal. Valid UTF-8 is shown as it is.
+TEST(Tlvtool, ControlBytesInNamesAreShownEscaped)
+{
+    TempFolder folder;
+    const std::string path = folder.File("esc.tlv");
+    WriteFile(path, "E\x1b]0;x\x07\x1b[2J\xc3\xa9\xc2\x9b\x9b 1 1 0 0 1 0 0 0 0 0 0 1");
+    ToolRun run = Tool(folder, "check '" + path + "'");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("Name: E\\x1B]0;x\\x07\\x1B[2J\xc3\xa9\\xC2\\x9B\\x9B\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
+    // Messages about files escape them too: a path and a token in it.
+    const std::string odd = folder.File("odd\x1b[2J.tlv");
+    WriteFile(odd, "N 3 x\x1b[2J 0 0");
+    run = Tool(folder, "check '" + odd + "'");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("odd\\x1B[2J.tlv"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\x1b'), std::string::npos) << run.Err;
+}
+
+TEST(Tlvtool, FailedWriteToStandardOutputIsAnError)
+{
+    TempFolder folder;
+    const std::string path = folder.File("m.tlv"), err = folder.File("err.txt");
+    ASSERT_EQ(Tool(folder, "new 5 5 '" + path + "'").Status, 0);
+    for (const std::string& command : {"check '" + path + "'", std::string("--help")}) {
+        SCOPED_TRACE(command);
+        const int status = std::system(("'" + std::string(TLVTOOL_PATH) + "' " + command + " >/dev/full 2>'" + err + "'").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+        EXPECT_NE(ReadFile(err).find("cannot write the output: No space left on device"), std::string::npos)
+            << ReadFile(err);
+    }
 }

@@ -1,109 +1,19 @@
 #include "MapFileIO.h"
 
 #include "ByteIO.h"
+#include "FileReplacement.h"
 #include "MapReader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <new>
+#include <system_error>
 #include <vector>
 
 namespace talvor {
-
-namespace {
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Saving through a symbolic link replaces the file it points to, not the link.
-std::string ResolveSaveTarget(const std::string& path)
-{
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
-    return path;
-}
-
-// Temporary files are named ".<target>.tmp-<pid>-XXXXXX" beside the target.
-std::string TemporaryPrefix(const std::string& target)
-{
-    std::string prefix(".");
-    prefix += BaseNameOf(target);
-    prefix += ".tmp-";
-    return prefix;
-}
-
-// Removes the temporary files that saves of the same target left behind
-// when their process was killed. A file whose process still runs (a save in
-// progress, or a process that reused the number) is left alone.
-void RemoveStaleTemporaries(const std::string& target)
-{
-    const std::string folder = DirectoryOf(target);
-    const std::string prefix = TemporaryPrefix(target);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-        if (pid <= 0 || !end || *end != '-' || std::strlen(end) != 7)
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlinkat(::dirfd(dir), name.c_str(), 0);
-    }
-    ::closedir(dir);
-}
-
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Removes the temporary file unless the save went through.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : Path(std::move(path)) {}
-    ~TemporaryFile() { if (!Kept) ::unlink(Path.c_str()); }
-    void Keep() { Kept = true; }
-    const std::string& Name() const { return Path; }
-
-private:
-    std::string Path;
-    bool Kept = false;
-};
-
-} // namespace
 
 std::string DescribeFilePosition(const std::string& path, std::uint64_t offset)
 {
@@ -162,46 +72,30 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
     }
 }
 
-void SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress)
+SaveResult SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress)
 {
     if (path.empty())
         throw MapFileError("Cannot save: no file name was given");
-    const std::string target = ResolveSaveTarget(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        throw MapFileError("Cannot save \"" + path + "\": it is a folder");
-    const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();
-
-    RemoveStaleTemporaries(target);
-    std::string pattern = DirectoryOf(target) + "/" + TemporaryPrefix(target) + std::to_string(::getpid()) + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    FileHandle file(::mkostemp(name.data(), O_CLOEXEC));
-    if (file.Get() < 0)
-        throw MapFileError(SystemErrorText("Cannot save", path, errno));
-    TemporaryFile temporary(name.data());
-
-    auto fail = [&](const char* what) {
-        throw MapFileError(SystemErrorText(what, path, errno));
-    };
-    FdSink sink(file.Get(), path);
-    WriteMapFile(sink, map, progress);
-    if (::fchmod(file.Get(), mode) != 0)
-        fail("Cannot set the permissions of");
-    if (::fsync(file.Get()) != 0)
-        fail("Cannot write");
-    if (::close(file.Release()) != 0)
-        fail("Cannot write");
+    FileReplacement file(path, "save");
+    FdSink sink(file.Fd(), path);
+    try {
+        WriteMapFile(sink, map, progress);
+    } catch (const NotEnoughMemory& error) {
+        file.Fail(error.what());
+    } catch (const std::bad_alloc&) {
+        file.Fail("Not enough memory to write it: it needs about "
+                  + MegabytesText(WriterMemoryBytes(map.Tiles.CellCount())));
+    } catch (const std::system_error& error) {
+        if (!IsMemoryShortage(error))
+            throw;
+        file.Fail("Not enough memory to write it (" + std::string(error.what()) + "): it needs about "
+                  + MegabytesText(WriterMemoryBytes(map.Tiles.CellCount())));
+    }
+    file.Finish();
+    // A cancel that came after the last report still counts.
     if (progress && !progress->Report(1, 1))
         throw OperationCancelled();
-    if (::rename(temporary.Name().c_str(), target.c_str()) != 0)
-        fail("Cannot replace");
-    temporary.Keep();
-    // Make the rename itself durable; the file is complete either way.
-    FileHandle directory(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() >= 0)
-        ::fsync(directory.Get());
+    return SaveResult{file.Replace()};
 }
 
 } // namespace talvor

@@ -13,14 +13,20 @@ namespace talvor {
 // line and column. Nothing is built from a refused file.
 MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress = nullptr);
 
-// Saves the map to `path` without ever damaging the file already there: the
-// bytes go to a new temporary file in the same folder, which is flushed to
-// disk and then renamed over the target (keeping the target's permissions).
-// Temporary files that a killed save of the same target left are removed.
-// On any failure the temporary file is removed, the old file stays as it
-// was, and MapFileError names the path and the system's reason. Cancelling
-// through `progress` throws OperationCancelled, also with nothing changed.
-void SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress = nullptr);
+// What a save has to tell the user besides success.
+struct SaveResult {
+    std::string Note; // e.g. a file with several names replaced under one; empty when nothing
+};
+
+// Saves the map to `path` without ever damaging the file already there or
+// anything else: the bytes go to a new temporary file in the same folder,
+// which gets the old file's owner, group, permissions and extended
+// attributes, is flushed to disk and is then renamed over the target
+// (FileReplacement says which targets are refused and why). On any failure
+// the temporary file is removed, the old file stays as it was, and
+// MapFileError names the path and the reason. Cancelling through `progress`
+// throws OperationCancelled, also with nothing changed.
+SaveResult SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress = nullptr);
 
 // "line L, column C" of a byte offset in a file, for messages; empty when
 // the file cannot be read.

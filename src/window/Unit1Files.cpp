@@ -45,14 +45,17 @@ void TForm1::Save1Click(TObject*)
     // complete: a failure leaves the old file as it was and says why. The
     // work runs beside the event loop; the map cannot be edited meanwhile.
     const std::string path = SaveDialog1->FileName;
+    talvor::SaveResult saved;
     try {
         TBackgroundWork::Run("Saving", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
             ProgressToWork sink(progress);
-            talvor::SaveMapToPath(path, talvor::MapFileView{name, textures, CaptureTheFlag, Tiles}, &sink);
+            saved = talvor::SaveMapToPath(path, talvor::MapFileView{name, textures, CaptureTheFlag, Tiles}, &sink);
         });
     } catch (const talvor::OperationCancelled&) {
-        // The user cancelled: the old file is as it was.
+        return; // the user cancelled: the old file is as it was
     }
+    if (!saved.Note.empty())
+        Application->ShowWarning(saved.Note);
 }
 
 void TForm1::Load1Click(TObject*)

@@ -11,10 +11,16 @@ int DefaultCellPixels(std::int32_t width, std::int32_t height)
     return std::max(1, 4096 / std::max(width, height));
 }
 
+std::uint64_t ImageBytes(std::int32_t width, std::int32_t height, int cellPixels)
+{
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(cellPixels) * static_cast<std::uint64_t>(height)
+           * static_cast<std::uint64_t>(cellPixels) * 3;
+}
+
 std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPixels)
 {
     const std::int64_t w = std::int64_t{width} * cellPixels, h = std::int64_t{height} * cellPixels;
-    if (w > MaxImageSide || h > MaxImageSide || w * h * 3 > MaxImageBytes) {
+    if (w > MaxImageSide || h > MaxImageSide || ImageBytes(width, height, cellPixels) > static_cast<std::uint64_t>(MaxImageBytes)) {
         const int fits = static_cast<int>(std::max<std::int64_t>(1, MaxImageSide / std::max(width, height)));
         return "an image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than the "
                + std::to_string(MaxImageSide) + " pixels a side allowed; use --cell " + std::to_string(fits)

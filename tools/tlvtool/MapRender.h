@@ -32,6 +32,9 @@ inline constexpr std::int64_t MaxImageBytes = std::int64_t{1} << 30;
 // at most 4096 pixels, and at least 1.
 int DefaultCellPixels(std::int32_t width, std::int32_t height);
 
+// Bytes of the RGB pixels of an image of this map at this pitch.
+std::uint64_t ImageBytes(std::int32_t width, std::int32_t height, int cellPixels);
+
 // Why an image of this map at this pitch is refused, or empty when it is not.
 std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPixels);
 

@@ -14,7 +14,10 @@ MapStatistics ComputeStatistics(const MapFileContents& map)
 {
     MapStatistics stats;
     const auto textures = static_cast<std::int64_t>(map.Textures.size());
-    auto badTexture = [textures](std::int32_t index) { return index < 0 || index >= textures; };
+    // Index 0 with an empty list is how every new map starts: not suspect.
+    auto badTexture = [textures](std::int32_t index) {
+        return textures == 0 ? index != 0 : index < 0 || index >= textures;
+    };
     const TileGrid& grid = map.Tiles;
     for (std::int32_t x = 0; x < grid.Width(); ++x) {
         for (std::int32_t y = 0; y < grid.Height(); ++y) {

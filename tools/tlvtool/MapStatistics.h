@@ -21,7 +21,7 @@ struct MapStatistics {
         std::int32_t FirstY = 0;
         void Note(std::int32_t x, std::int32_t y);
     };
-    Suspect BadTexture;   // a stored texture index outside the texture list
+    Suspect BadTexture;   // a stored texture index outside the texture list (other than 0 when it is empty)
     Suspect BadPowerType; // a floor cell's power-up kind outside 0..17
 };
 

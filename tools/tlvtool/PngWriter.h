@@ -6,8 +6,8 @@
 
 namespace talvor {
 
-// Writes an 8-bit RGB PNG. Throws std::runtime_error naming the path and
-// the reason when the file cannot be written.
-void WritePng(const std::string& path, const RgbImage& image);
+// Writes `image` as an 8-bit RGB PNG (libpng) to the open file `fd`.
+// Throws MapFileError naming `path` and the reason when a write fails.
+void WritePng(int fd, const std::string& path, const RgbImage& image);
 
 } // namespace talvor

@@ -1,13 +1,20 @@
 // tlvtool: checks, creates and rewrites TALVOR map files without the window.
+#include "FileReplacement.h"
 #include "MapFileIO.h"
 #include "MapRender.h"
 #include "MapStatistics.h"
 #include "PngWriter.h"
+#include "TerminalText.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace talvor;
@@ -39,26 +46,56 @@ const char* const Usage =
     "                    (with --cell 3 or more)\n"
     "      --select X,Y  outline cell (X, Y) as the editor outlines the selection\n"
     "      Images over 16384 pixels a side or 1 GiB are refused (use a smaller\n"
-    "      --cell). Needs no display.\n"
+    "      --cell). OUT.png is replaced only once the new image is complete, and\n"
+    "      never by an image of FILE itself. Needs no display.\n"
     "  tlvtool --help\n"
+    "\n"
+    "Files are written only as regular files: an OUT that is a folder, a device,\n"
+    "a FIFO or a socket, or a link into /proc, is refused. The file replaced keeps\n"
+    "its owner, group, permissions and extended attributes; a file with several\n"
+    "names (hard links) is replaced under the name given only, with a warning.\n"
+    "Names are printed with control bytes escaped as \\xHH.\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
     "  1  usage error\n"
-    "  2  the file cannot be opened or is not a valid map file (nothing is written)\n"
+    "  2  a file cannot be read or written, is not a valid map file, or does not\n"
+    "     fit in memory (nothing is written); or the output cannot be written\n"
     "  3  the file ended before all its cells; the cells not in the file keep their\n"
     "     reset contents (copy and render still write that map, as the editor would)\n";
 
+// Every line the tool prints about a file goes through here: names and
+// paths come from files and command lines and may hold control bytes.
+void PrintLine(std::FILE* stream, const std::string& text)
+{
+    const std::string line = TerminalText(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stream);
+}
+
 int Fail(ExitStatus status, const std::string& message)
 {
-    std::cerr << "tlvtool: " << message << '\n';
+    PrintLine(stderr, "tlvtool: " + message);
     return status;
 }
 
 int UsageFailure(const std::string& message)
 {
-    std::cerr << "tlvtool: " << message << "\n\n" << Usage;
+    PrintLine(stderr, "tlvtool: " + message);
+    std::fputs("\n", stderr);
+    std::fputs(Usage, stderr);
     return UsageError;
+}
+
+void Warn(const std::string& message)
+{
+    if (!message.empty())
+        PrintLine(stderr, "tlvtool: warning: " + message);
+}
+
+// What a step that ran out of memory outside the checked blocks reports.
+std::string OutOfMemory(const std::string& step, const std::string& path, std::uint64_t needed)
+{
+    return "Not enough memory to " + step + " \"" + path + "\": it needs about " + MegabytesText(needed);
 }
 
 bool ParseExtent(const std::string& text, std::int32_t& value)
@@ -80,10 +117,10 @@ bool IsOneWordName(const std::string& name)
 
 void WarnEarlyEnd(const std::string& path, const MapReadResult& result)
 {
-    std::cerr << "tlvtool: warning: \"" << path << "\" ended after " << result.CellsRead << " of "
-              << result.Map.Tiles.CellCount() << " cells"
-              << (result.PartialCell ? " (the next cell is incomplete)" : "")
-              << "; the missing cells have their reset contents\n";
+    Warn("\"" + path + "\" ended after " + std::to_string(result.CellsRead) + " of "
+         + std::to_string(result.Map.Tiles.CellCount()) + " cells"
+         + (result.PartialCell ? " (the next cell is incomplete)" : "")
+         + "; the missing cells have their reset contents");
 }
 
 // Loads or reports; returns false after printing the reader's message.
@@ -92,10 +129,12 @@ bool Load(const std::string& path, MapReadResult& result)
     try {
         result = LoadMapFromPath(path);
         return true;
+    } catch (const std::bad_alloc&) {
+        Fail(FileRefused, "Cannot load \"" + path + "\": not enough memory to read it");
     } catch (const std::exception& error) {
-        std::cerr << "tlvtool: " << error.what() << '\n';
-        return false;
+        Fail(FileRefused, error.what());
     }
+    return false;
 }
 
 int CommandNew(const std::vector<std::string>& args)
@@ -121,7 +160,7 @@ int CommandNew(const std::vector<std::string>& args)
     try {
         const TileGrid grid = TileGrid::CreateReset(width, height);
         const TextureList textures;
-        SaveMapToPath(positional[2], MapFileView{name, textures, false, grid});
+        Warn(SaveMapToPath(positional[2], MapFileView{name, textures, false, grid}).Note);
     } catch (const std::exception& error) {
         return Fail(FileRefused, error.what());
     }
@@ -137,7 +176,7 @@ int CommandCheck(const std::vector<std::string>& args)
         return FileRefused;
     const MapFileContents& map = result.Map;
     const MapStatistics stats = ComputeStatistics(map);
-    std::printf("Name: %s\n", map.Name.c_str());
+    PrintLine(stdout, "Name: " + map.Name);
     std::printf("Size: %d x %d (%zu cells)\n", map.Tiles.Width(), map.Tiles.Height(), map.Tiles.CellCount());
     std::printf("Capture the flag: %s\n", map.CaptureTheFlag ? "yes" : "no");
     std::printf("Textures: %zu\n", map.Textures.size());
@@ -153,11 +192,10 @@ int CommandCheck(const std::vector<std::string>& args)
                         what.c_str(), suspect.FirstX, suspect.FirstY);
     };
     warn(stats.BadTexture, map.Textures.empty()
-                               ? std::string("a texture index but the texture list is empty")
+                               ? std::string("a texture index other than 0 but the texture list is empty")
                                : "a texture index outside the texture list (0 to "
                                      + std::to_string(map.Textures.size() - 1) + ")");
     warn(stats.BadPowerType, "a power-up kind outside 0 to 17");
-    std::fflush(stdout);
     if (result.EarlyEnd) {
         WarnEarlyEnd(args[0], result);
         return EndedEarly;
@@ -174,7 +212,7 @@ int CommandCopy(const std::vector<std::string>& args)
         return FileRefused;
     try {
         const MapFileContents& map = result.Map;
-        SaveMapToPath(args[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles});
+        Warn(SaveMapToPath(args[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Note);
     } catch (const std::exception& error) {
         return Fail(FileRefused, error.what());
     }
@@ -183,6 +221,20 @@ int CommandCopy(const std::vector<std::string>& args)
         return EndedEarly;
     }
     return Success;
+}
+
+// "X,Y" with X and Y whole numbers from 0 up to the 32-bit limit.
+bool ParseCell(const std::string& value, std::int32_t& x, std::int32_t& y)
+{
+    const auto comma = value.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const char* const begin = value.data();
+    const char* const end = begin + value.size();
+    const auto first = std::from_chars(begin, begin + comma, x);
+    const auto second = std::from_chars(begin + comma + 1, end, y);
+    return first.ec == std::errc() && first.ptr == begin + comma && second.ec == std::errc() && second.ptr == end
+        && x >= 0 && y >= 0;
 }
 
 int CommandRender(const std::vector<std::string>& args)
@@ -199,14 +251,9 @@ int CommandRender(const std::vector<std::string>& args)
         } else if (args[i] == "--grid") {
             options.Grid = true;
         } else if (args[i] == "--select") {
-            const std::string value = i + 1 < args.size() ? args[++i] : std::string();
-            const auto comma = value.find(',');
             std::int32_t x = 0, y = 0;
-            const char* end = value.data() + value.size();
-            if (comma == std::string::npos
-                || std::from_chars(value.data(), value.data() + comma, x).ptr != value.data() + comma
-                || std::from_chars(value.data() + comma + 1, end, y).ptr != end || x < 0 || y < 0)
-                return UsageFailure("--select needs a cell as X,Y");
+            if (i + 1 >= args.size() || !ParseCell(args[++i], x, y))
+                return UsageFailure("--select needs a cell as X,Y (whole numbers from 0)");
             options.Select = std::make_pair(x, y);
         } else {
             positional.push_back(args[i]);
@@ -214,8 +261,10 @@ int CommandRender(const std::vector<std::string>& args)
     }
     if (positional.size() != 2)
         return UsageFailure("render takes FILE and OUT.png");
+    const std::string& input = positional[0];
+    const std::string& output = positional[1];
     MapReadResult result;
-    if (!Load(positional[0], result))
+    if (!Load(input, result))
         return FileRefused;
     const TileGrid& grid = result.Map.Tiles;
     if (options.Select && !grid.Contains(options.Select->first, options.Select->second))
@@ -227,29 +276,37 @@ int CommandRender(const std::vector<std::string>& args)
     const std::string tooLarge = WhyImageTooLarge(grid.Width(), grid.Height(), options.CellPixels);
     if (!tooLarge.empty())
         return UsageFailure(tooLarge);
+    const std::uint64_t imageBytes = ImageBytes(grid.Width(), grid.Height(), options.CellPixels);
     try {
-        WritePng(positional[1], RenderMap(grid, options));
+        // Through a temporary file renamed over OUT, as maps are saved: a
+        // failed or killed render leaves OUT as it was.
+        FileReplacement image(output, "write");
+        struct stat source {};
+        if (::stat(input.c_str(), &source) == 0 && image.Replaces(source))
+            image.Fail("it is the map being rendered; nothing was written");
+        RequireMemory(imageBytes, "an image of " + std::to_string(std::int64_t{grid.Width()} * options.CellPixels) + " x "
+                                      + std::to_string(std::int64_t{grid.Height()} * options.CellPixels) + " pixels");
+        WritePng(image.Fd(), output, RenderMap(grid, options));
+        image.Finish();
+        Warn(image.Replace());
+    } catch (const NotEnoughMemory& error) {
+        return Fail(FileRefused, "Cannot render \"" + input + "\": " + error.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(FileRefused, OutOfMemory("render", input, imageBytes));
     } catch (const std::exception& error) {
         return Fail(FileRefused, error.what());
     }
     if (result.EarlyEnd) {
-        WarnEarlyEnd(positional[0], result);
+        WarnEarlyEnd(input, result);
         return EndedEarly;
     }
     return Success;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int RunCommand(const std::string& command, const std::vector<std::string>& args)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty())
-        return UsageFailure("no command given");
-    const std::string command = args.front();
-    args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << Usage;
+        std::fputs(Usage, stdout);
         return Success;
     }
     if (command == "new")
@@ -261,4 +318,37 @@ int main(int argc, char** argv)
     if (command == "render")
         return CommandRender(args);
     return UsageFailure("unknown command \"" + command + "\"");
+}
+
+// Output that could not be written (a full disk, a closed pipe's reader
+// gone, /dev/full) is a failure, not a success.
+int FinishOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        return Fail(FileRefused, std::string("cannot write the output: ")
+                                     + (error ? std::strerror(error) : "write error"));
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return UsageFailure("no command given");
+    const std::string command = args.front();
+    args.erase(args.begin());
+    int status;
+    try {
+        status = RunCommand(command, args);
+    } catch (const std::bad_alloc&) {
+        // Each step reports its own shortage; this is the last resort.
+        status = Fail(FileRefused, "Not enough memory to " + command
+                                       + (args.empty() ? std::string() : " \"" + args.front() + "\""));
+    }
+    return FinishOutput(status);
 }

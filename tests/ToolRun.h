@@ -1,0 +1,105 @@
+#pragma once
+
+// Runs tlvtool in a child process the way a user would, optionally as
+// another user, under resource limits or inside a control group, and
+// collects its exit status and output.
+#include <grp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace talvor::test {
+
+struct ToolRun {
+    int Status = -1; // exit status, or -1 when killed by a signal
+    int Signal = 0;  // the signal that ended it
+    std::string Out;
+    std::string Err;
+};
+
+struct RunAs {
+    uid_t Uid;
+    gid_t Gid;
+    std::vector<gid_t> Groups;
+};
+
+struct RunOptions {
+    std::optional<RunAs> User;                   // drop to this user first
+    std::vector<std::pair<int, rlim_t>> Limits;  // setrlimit before exec
+    std::string JoinGroup;                       // a cgroup.procs file to join before exec
+    unsigned TimeoutSeconds = 120;               // SIGALRM ends a run that hangs
+};
+
+inline std::string ReadAll(int fd)
+{
+    std::string text;
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {})
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int out = ::memfd_create("stdout", MFD_CLOEXEC);
+    const int err = ::memfd_create("stderr", MFD_CLOEXEC);
+    const std::string pid = "0\n"; // "0" in cgroup.procs means the writing process
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!options.JoinGroup.empty()) {
+            const int procs = ::open(options.JoinGroup.c_str(), O_WRONLY);
+            if (procs < 0 || ::write(procs, pid.data(), pid.size()) < 0)
+                ::_exit(120);
+            ::close(procs);
+        }
+        for (const auto& [resource, value] : options.Limits) {
+            const rlimit limit {value, value};
+            if (::setrlimit(resource, &limit) != 0)
+                ::_exit(121);
+        }
+        if (options.User) {
+            const RunAs& user = *options.User;
+            if (::setgroups(user.Groups.size(), user.Groups.data()) != 0 || ::setresgid(user.Gid, user.Gid, user.Gid) != 0
+                || ::setresuid(user.Uid, user.Uid, user.Uid) != 0)
+                ::_exit(122);
+        }
+        ::alarm(options.TimeoutSeconds);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ToolRun run;
+    if (WIFEXITED(status))
+        run.Status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.Signal = WTERMSIG(status);
+    run.Out = ReadAll(out);
+    run.Err = ReadAll(err);
+    ::close(out);
+    ::close(err);
+    return run;
+}
+
+inline ToolRun RunTool(std::vector<std::string> args, const RunOptions& options = {})
+{
+    args.insert(args.begin(), TLVTOOL_PATH);
+    return RunProgram(args, options);
+}
+
+} // namespace talvor::test
