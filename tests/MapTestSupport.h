@@ -120,4 +120,14 @@ public:
     std::string Path;
 };
 
+// The temporary files of saves (".NAME.tmp-XXXXXX") in a folder.
+inline std::vector<std::string> TemporaryFiles(const TempFolder& folder)
+{
+    std::vector<std::string> temporaries;
+    for (const std::string& name : folder.Entries())
+        if (name.find(".tmp-") != std::string::npos)
+            temporaries.push_back(name);
+    return temporaries;
+}
+
 } // namespace talvor::test

@@ -37,15 +37,6 @@ std::uint64_t Fingerprint(const std::string& path)
     return hash ^ (bytes.size() << 1);
 }
 
-std::vector<std::string> TemporaryFiles(const TempFolder& folder)
-{
-    std::vector<std::string> temporaries;
-    for (const std::string& name : folder.Entries())
-        if (name.find(".tmp-") != std::string::npos)
-            temporaries.push_back(name);
-    return temporaries;
-}
-
 pid_t Spawn(const std::vector<std::string>& argv)
 {
     const pid_t child = ::fork();
@@ -138,6 +129,23 @@ TEST_F(KillTest, KilledSaveLeavesTheOldFileOrTheNewOneAndNoLitter)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Fingerprint(target), newPrint);
     EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+}
+
+// A render killed at any moment leaves the old image or the new one.
+TEST_F(KillTest, KilledRenderLeavesTheOldImageOrTheNewOne)
+{
+    const std::string oldImage = folder.File("old.png"), newImage = folder.File("new.png");
+    const std::string image = folder.File("image.png");
+    int status = 0;
+    ::waitpid(Spawn({TLVTOOL_PATH, "render", old, oldImage, "--cell", "3"}), &status, 0);
+    ::waitpid(Spawn({TLVTOOL_PATH, "render", source, newImage, "--cell", "3"}), &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const KillOutcome outcome = KillRepeatedly({TLVTOOL_PATH, "render", source, image, "--cell", "3"}, image, oldImage,
+                                               Fingerprint(oldImage), Fingerprint(newImage), 15);
+    std::printf("kills: %d, torn images: %d, renders that finished first: %d\n", outcome.Kills, outcome.Torn,
+                outcome.Completed);
+    EXPECT_EQ(outcome.Torn, 0);
+    EXPECT_LT(outcome.Completed, outcome.Kills);
 }
 
 // The same harness catches a writer that replaces the file in place.

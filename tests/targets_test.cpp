@@ -13,8 +13,10 @@
 #include <sys/un.h>
 #include <sys/xattr.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace talvor;
@@ -29,15 +31,6 @@ constexpr uid_t MemberUid = 1002;
 constexpr gid_t SharedGid = 2000;
 
 bool IsRoot() { return ::geteuid() == 0; }
-
-std::vector<std::string> Temporaries(const TempFolder& folder)
-{
-    std::vector<std::string> names;
-    for (const std::string& name : folder.Entries())
-        if (name.find(".tmp-") != std::string::npos)
-            names.push_back(name);
-    return names;
-}
 
 struct stat Lstat(const std::string& path)
 {
@@ -222,7 +215,7 @@ void RunTargetTable(const std::string& command, std::vector<TargetCase> cases,
             }
             break;
         }
-        EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
     }
     for (const std::string& reason : skipped)
         std::printf("skipped row: %s\n", reason.c_str());
@@ -321,7 +314,7 @@ TEST(SaveTargets, LongestNamesAndPathsWork)
     EXPECT_EQ(RunTool({"check", path}).Status, 0);
     const std::string image = path.substr(0, path.size() - 4) + ".png";
     EXPECT_EQ(RunTool({"render", path, image}).Status, 0);
-    EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
 }
 
 // A write past the file size limit (ulimit -f) is an error with the path,
@@ -346,7 +339,7 @@ TEST(SaveTargets, FileSizeLimitIsReportedNotFatal)
         EXPECT_NE(run.Err.find("File too large"), std::string::npos) << run.Err;
         EXPECT_NE(run.Err.find(target), std::string::npos) << run.Err;
         EXPECT_TRUE(ReadFile(target) == OldContents) << "the old file was changed";
-        EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
     }
 }
 
@@ -411,7 +404,9 @@ TEST(StaleTemporaries, RecognisedByTheLockNotByTheProcessNumber)
         }
     });
     pause.WaitUntilStarted();
-    ASSERT_EQ(Temporaries(folder).size(), 1u) << "the killed save's file was removed by the first save";
+    // The killed save's file is gone; the running save's own is there.
+    EXPECT_EQ(TemporaryFiles(folder).size(), 1u);
+    EXPECT_EQ(ReadFile(stale), "");
 
     // The second save, in a PID namespace of its own when the system allows.
     std::vector<std::string> second = {TLVTOOL_PATH, "copy", source, target};
@@ -423,11 +418,11 @@ TEST(StaleTemporaries, RecognisedByTheLockNotByTheProcessNumber)
     const ToolRun run = RunProgram(second);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(ReadFile(target), ReadFile(source));
-    EXPECT_EQ(Temporaries(folder).size(), 1u) << "the live save's temporary file must stay";
+    EXPECT_EQ(TemporaryFiles(folder).size(), 1u) << "the live save's temporary file must stay";
 
     pause.Continue();
     first.join();
     EXPECT_FALSE(failure) << "the first save failed";
     EXPECT_EQ(LoadMapFromPath(target).Map.Name, "First");
-    EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
 }

@@ -92,10 +92,13 @@ void Warn(const std::string& message)
         PrintLine(stderr, "tlvtool: warning: " + message);
 }
 
-// What a step that ran out of memory outside the checked blocks reports.
-std::string OutOfMemory(const std::string& step, const std::string& path, std::uint64_t needed)
+// What a step that ran out of memory outside the checked blocks reports:
+// what it needed when that is known, and what is free.
+std::string OutOfMemory(const std::string& step, const std::string& path, std::uint64_t needed = 0)
 {
-    return "Not enough memory to " + step + " \"" + path + "\": it needs about " + MegabytesText(needed);
+    const MemoryRoom room = FreeMemory();
+    return "Not enough memory to " + step + " \"" + path + "\"" + (needed ? ": it needs about " + MegabytesText(needed) + "," : ":")
+           + " and " + std::to_string(room.Bytes >> 20) + " MB are free " + room.Limit;
 }
 
 bool ParseExtent(const std::string& text, std::int32_t& value)
@@ -130,7 +133,7 @@ bool Load(const std::string& path, MapReadResult& result)
         result = LoadMapFromPath(path);
         return true;
     } catch (const std::bad_alloc&) {
-        Fail(FileRefused, "Cannot load \"" + path + "\": not enough memory to read it");
+        Fail(FileRefused, OutOfMemory("load", path));
     } catch (const std::exception& error) {
         Fail(FileRefused, error.what());
     }
@@ -347,8 +350,7 @@ int main(int argc, char** argv)
         status = RunCommand(command, args);
     } catch (const std::bad_alloc&) {
         // Each step reports its own shortage; this is the last resort.
-        status = Fail(FileRefused, "Not enough memory to " + command
-                                       + (args.empty() ? std::string() : " \"" + args.front() + "\""));
+        status = Fail(FileRefused, OutOfMemory(command, args.empty() ? std::string() : args.front()));
     }
     return FinishOutput(status);
 }
