@@ -1,5 +1,6 @@
 // `tlvtool render`: the map drawn by the view's rules, without a display.
-#include "CellColours.h"
+#include "ExpectedColours.h"
+#include "MapColours.h"
 #include "MapRender.h"
 #include "MapTestSupport.h"
 
@@ -26,35 +27,35 @@ int Shell(const std::string& command)
 
 } // namespace
 
-TEST(Render, EveryCellInItsColourWithGridLines)
+TEST(Render, EveryKindInItsColourWithGridLines)
 {
-    TileGrid grid = TileGrid::CreateReset(4, 3);
-    grid.At(1, 1).Power = grid.At(1, 1).Spawn = true; // power-up wins
-    grid.At(2, 1).Lava = grid.At(2, 1).Ice = true;    // ice wins
-    grid.At(0, 1).Indes = false;
-    grid.At(0, 1).Invis = true; // invisible wall: white like the background
+    const std::vector<ExpectedKind>& kinds = ExpectedKinds();
+    TileGrid grid = TileGrid::CreateReset(13, 3);
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        grid.At(static_cast<std::int32_t>(k) + 1, 1) = kinds[k].Tile;
     RenderOptions options;
     options.CellPixels = 5;
     options.Grid = true;
     const RgbImage image = RenderMap(grid, options);
-    ASSERT_EQ(image.Width, 20);
+    ASSERT_EQ(image.Width, 65);
     ASSERT_EQ(image.Height, 15);
-    for (std::int32_t x = 0; x < 4; ++x)
-        for (std::int32_t y = 0; y < 3; ++y) {
-            EXPECT_EQ(PixelAt(image, x * 5, y * 5), ColourOf(grid.At(x, y))) << x << "," << y;
-            EXPECT_EQ(PixelAt(image, x * 5 + 3, y * 5 + 3), ColourOf(grid.At(x, y))) << x << "," << y;
-            EXPECT_EQ(PixelAt(image, x * 5 + 4, y * 5 + 2), CellColour::Background) << "separator";
-            EXPECT_EQ(PixelAt(image, x * 5 + 2, y * 5 + 4), CellColour::Background) << "separator";
-        }
-    EXPECT_EQ(PixelAt(image, 7, 7), CellColour::PowerUp);
-    EXPECT_EQ(PixelAt(image, 12, 7), CellColour::Ice);
-    EXPECT_EQ(PixelAt(image, 2, 7), CellColour::Invisible);
+    const Rgb white {255, 255, 255}, gray {128, 128, 128};
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        SCOPED_TRACE(kinds[k].Legend);
+        const int left = 5 * (static_cast<int>(k) + 1);
+        const Rgb expected {kinds[k].Red, kinds[k].Green, kinds[k].Blue};
+        EXPECT_EQ(PixelAt(image, left, 5), expected);
+        EXPECT_EQ(PixelAt(image, left + 3, 5 + 3), expected);
+        EXPECT_EQ(PixelAt(image, left + 4, 5 + 2), white) << "separator";
+        EXPECT_EQ(PixelAt(image, left + 2, 5 + 4), white) << "separator";
+    }
+    EXPECT_EQ(PixelAt(image, 0, 0), gray); // the border
     // Without --grid (or below 3 pixels a cell) squares touch.
     options.Grid = false;
-    EXPECT_EQ(PixelAt(RenderMap(grid, options), 4, 2), CellColour::Indestructible);
+    EXPECT_EQ(PixelAt(RenderMap(grid, options), 4, 2), gray);
     options.CellPixels = 2;
     options.Grid = true;
-    EXPECT_EQ(PixelAt(RenderMap(grid, options), 1, 0), CellColour::Indestructible);
+    EXPECT_EQ(PixelAt(RenderMap(grid, options), 1, 0), gray);
 }
 
 TEST(Render, OutlineIsTheViewsBandAndLaterSquaresCoverIt)
@@ -65,16 +66,16 @@ TEST(Render, OutlineIsTheViewsBandAndLaterSquaresCoverIt)
     options.Grid = true;
     options.Select = std::make_pair(5, 5);
     const RgbImage image = RenderMap(grid, options);
-    const Rgb yellow = CellColour::Selection;
+    const Rgb yellow {255, 255, 0}, black {0, 0, 0};
     // Cell (5, 5) spans 165..196; the band reaches two pixels either side.
     EXPECT_EQ(PixelAt(image, 163, 180), yellow); // in cell (4, 5), drawn before
     EXPECT_EQ(PixelAt(image, 167, 180), yellow);
-    EXPECT_EQ(PixelAt(image, 168, 180), CellColour::Floor);
+    EXPECT_EQ(PixelAt(image, 168, 180), black);
     EXPECT_EQ(PixelAt(image, 196, 180), yellow);
-    EXPECT_EQ(PixelAt(image, 197, 180), yellow);   // the separator keeps it
-    EXPECT_EQ(PixelAt(image, 198, 180), CellColour::Floor); // cell (6, 5), drawn after
-    EXPECT_EQ(PixelAt(image, 180, 198), CellColour::Floor); // cell (5, 6), drawn after
-    EXPECT_EQ(PixelAt(image, 163, 163), CellColour::Floor); // round outer corner
+    EXPECT_EQ(PixelAt(image, 197, 180), yellow); // the separator keeps it
+    EXPECT_EQ(PixelAt(image, 198, 180), black);  // cell (6, 5), drawn after
+    EXPECT_EQ(PixelAt(image, 180, 198), black);  // cell (5, 6), drawn after
+    EXPECT_EQ(PixelAt(image, 163, 163), black);  // round outer corner
     EXPECT_EQ(PixelAt(image, 164, 163), yellow);
 }
 

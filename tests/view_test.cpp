@@ -1,6 +1,6 @@
 // The map view (drawing, mouse selection, scrolling) and the map settings
 // (size edits, Change Size, game mode).
-#include "CellColours.h"
+#include "ExpectedColours.h"
 #include "WindowFixture.h"
 
 #include <QMenu>
@@ -9,7 +9,6 @@ using namespace talvor::test;
 
 namespace {
 
-QColor Qc(talvor::Rgb c) { return QColor(c.Red, c.Green, c.Blue); }
 const QColor Yellow(255, 255, 0), White(255, 255, 255), Black(0, 0, 0), Gray(128, 128, 128);
 
 } // namespace
@@ -64,27 +63,26 @@ TEST_F(WindowTest, ColourRulesFirstMatchWins)
     struct Case {
         const char* name;
         TTile tile;
-        talvor::Rgb colour;
+        const char* kind; // the legend's label of the colour that wins
     };
     auto tile = [](auto change) {
         TTile t;
         change(t);
         return t;
     };
-    using namespace talvor::CellColour;
     const Case cases[] = {
-        {"wall, invisible, indestructible", tile([](TTile& t) { t.Wall = t.Invis = t.Indes = true; }), Indestructible},
-        {"wall, invisible", tile([](TTile& t) { t.Wall = t.Invis = true; }), Invisible},
-        {"wall with floor fields", tile([](TTile& t) { t.Wall = t.Power = t.Lava = true; }), Wall},
-        {"power and spawn", tile([](TTile& t) { t.Power = t.Spawn = t.Flag = true; }), PowerUp},
-        {"power kind without Power", tile([](TTile& t) { t.PowerType = 4; }), Floor},
-        {"spawn team 2 and ice", tile([](TTile& t) { t.Spawn = t.Team = t.Ice = true; }), Spawn},
-        {"lava and ice", tile([](TTile& t) { t.Lava = t.Ice = true; }), Ice},
-        {"lava and turret", tile([](TTile& t) { t.Lava = t.Turret = true; }), Lava},
-        {"turret and burst", tile([](TTile& t) { t.Turret = t.Burst = true; }), Turret},
-        {"burst and flag", tile([](TTile& t) { t.Burst = t.Flag = true; }), Burst},
-        {"flag", tile([](TTile& t) { t.Flag = true; }), Flag},
-        {"textures only", tile([](TTile& t) { t.TopTexture = 3; t.Invis = true; }), Floor},
+        {"wall, invisible, indestructible", tile([](TTile& t) { t.Wall = t.Invis = t.Indes = true; }), "Indestructable:"},
+        {"wall, invisible", tile([](TTile& t) { t.Wall = t.Invis = true; }), "Invisible:"},
+        {"wall with floor fields", tile([](TTile& t) { t.Wall = t.Power = t.Lava = true; }), "Wall:"},
+        {"power and spawn", tile([](TTile& t) { t.Power = t.Spawn = t.Flag = true; }), "Power-up:"},
+        {"power kind without Power", tile([](TTile& t) { t.PowerType = 4; }), "Floor:"},
+        {"spawn team 2 and ice", tile([](TTile& t) { t.Spawn = t.Team = t.Ice = true; }), "Spawn:"},
+        {"lava and ice", tile([](TTile& t) { t.Lava = t.Ice = true; }), "Ice:"},
+        {"lava and turret", tile([](TTile& t) { t.Lava = t.Turret = true; }), "Lava:"},
+        {"turret and burst", tile([](TTile& t) { t.Turret = t.Burst = true; }), "Turret:"},
+        {"burst and flag", tile([](TTile& t) { t.Burst = t.Flag = true; }), "Burst:"},
+        {"flag", tile([](TTile& t) { t.Flag = true; }), "Flag:"},
+        {"textures only", tile([](TTile& t) { t.TopTexture = 3; t.Invis = true; }), "Floor:"},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
         F->Tiles.At(i % 8 + 1, i / 8 + 1) = cases[i].tile;
@@ -92,8 +90,8 @@ TEST_F(WindowTest, ColourRulesFirstMatchWins)
     const QImage view = Render(F->PaintBox1->Widget());
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(talvor::ColourOf(cases[i].tile), cases[i].colour);
-        EXPECT_EQ(view.pixelColor(33 * (i % 8 + 1) + 16, 33 * (i / 8 + 1) + 16), Qc(cases[i].colour));
+        const ExpectedKind& kind = ExpectedKindLabelled(cases[i].kind);
+        EXPECT_EQ(view.pixelColor(33 * (i % 8 + 1) + 16, 33 * (i / 8 + 1) + 16), QColor(kind.Red, kind.Green, kind.Blue));
     }
 }
 

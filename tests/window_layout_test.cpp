@@ -1,5 +1,6 @@
 // The main window as it starts: every control with its caption, place,
 // size and initial state, the menus and the default map.
+#include "ExpectedColours.h"
 #include "WindowFixture.h"
 
 #include <QAction>
@@ -141,7 +142,8 @@ TEST_F(WindowTest, PowerUpListHasTheSeventeenEntriesAndNoSelection)
     EXPECT_EQ(F->ComboBoxPower->ItemIndex(), -1);
 }
 
-TEST_F(WindowTest, LegendLabelsAndSwatchesPaintTheirColours)
+// The swatches' colours: colour_test.cpp.
+TEST_F(WindowTest, LegendLabelsAndSwatchesInTheirPlaces)
 {
     struct Entry {
         TLabel* label;
@@ -149,20 +151,19 @@ TEST_F(WindowTest, LegendLabelsAndSwatchesPaintTheirColours)
         int labelLeft, labelTop;
         TPaintBox* swatch;
         int left, top;
-        TColor color;
     };
     const Entry entries[] = {
-        {F->Label12, "Wall:", 40, 704, F->WallPaint, 120, 704, clSilver},
-        {F->Label13, "Indestructable:", 40, 720, F->IndesPaint, 120, 720, clGray},
-        {F->Label15, "Power-up:", 152, 704, F->PowerPaint, 216, 704, clMoneyGreen},
-        {F->Label14, "Invisible:", 152, 720, F->InvisPaint, 216, 720, clWhite},
-        {F->Label17, "Lava:", 248, 704, F->LavaPaint, 288, 704, clRed},
-        {F->Label16, "Ice:", 248, 720, F->IcePaint, 288, 720, clAqua},
-        {F->Label18, "Turret:", 320, 704, F->TurretPaint, 360, 704, clLime},
-        {F->Label19, "Burst:", 320, 720, F->BurstPaint, 360, 720, clSkyBlue},
-        {F->Label20, "Spawn:", 392, 704, F->SpawnPaint, 440, 704, clBlue},
-        {F->Label21, "Flag:", 392, 720, F->FlagPaint, 440, 720, clYellow},
-        {F->Label22, "Floor:", 472, 704, F->FloorPaint, 512, 704, clBlack},
+        {F->Label12, "Wall:", 40, 704, F->WallPaint, 120, 704},
+        {F->Label13, "Indestructable:", 40, 720, F->IndesPaint, 120, 720},
+        {F->Label15, "Power-up:", 152, 704, F->PowerPaint, 216, 704},
+        {F->Label14, "Invisible:", 152, 720, F->InvisPaint, 216, 720},
+        {F->Label17, "Lava:", 248, 704, F->LavaPaint, 288, 704},
+        {F->Label16, "Ice:", 248, 720, F->IcePaint, 288, 720},
+        {F->Label18, "Turret:", 320, 704, F->TurretPaint, 360, 704},
+        {F->Label19, "Burst:", 320, 720, F->BurstPaint, 360, 720},
+        {F->Label20, "Spawn:", 392, 704, F->SpawnPaint, 440, 704},
+        {F->Label21, "Flag:", 392, 720, F->FlagPaint, 440, 720},
+        {F->Label22, "Floor:", 472, 704, F->FloorPaint, 512, 704},
     };
     EXPECT_EQ(F->Label11->Caption(), "Key:");
     for (const Entry& e : entries) {
@@ -170,12 +171,9 @@ TEST_F(WindowTest, LegendLabelsAndSwatchesPaintTheirColours)
         EXPECT_EQ(e.label->Caption(), e.caption);
         EXPECT_EQ(e.label->Left(), e.labelLeft);
         EXPECT_EQ(e.label->Top(), e.labelTop);
+        EXPECT_EQ(e.swatch->Name, ExpectedKindLabelled(e.caption).Swatch);
         EXPECT_EQ(QRect(e.swatch->Left(), e.swatch->Top(), e.swatch->Width(), e.swatch->Height()),
                   QRect(e.left, e.top, 17, 17));
-        const QImage image = Render(e.swatch->Widget());
-        const QColor expected(e.color.Red, e.color.Green, e.color.Blue);
-        EXPECT_EQ(image.pixelColor(0, 0), expected);
-        EXPECT_EQ(image.pixelColor(16, 16), expected);
     }
     const std::pair<TLabel*, std::string> labels[] = {
         {F->Label1, "Map Info"}, {F->Label10, "Name:"}, {F->Label2, "Tiles:"}, {F->Label4, "X"},

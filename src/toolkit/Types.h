@@ -31,19 +31,11 @@ struct TColor {
     friend bool operator==(const TColor&, const TColor&) = default;
 };
 
+// The map's colours come from the view's colour table; these are the
+// toolkit's own defaults.
 inline constexpr TColor clBlack {0, 0, 0};
 inline constexpr TColor clWhite {255, 255, 255};
-inline constexpr TColor clGray {128, 128, 128};
-inline constexpr TColor clSilver {192, 192, 192};
-inline constexpr TColor clMoneyGreen {192, 220, 192};
-inline constexpr TColor clBlue {0, 0, 255};
-inline constexpr TColor clAqua {0, 255, 255};
-inline constexpr TColor clRed {255, 0, 0};
-inline constexpr TColor clLime {0, 255, 0};
-inline constexpr TColor clSkyBlue {166, 202, 240};
-inline constexpr TColor clYellow {255, 255, 0};
 inline constexpr TColor clBtnFace {240, 240, 240};
-inline constexpr TColor clWindowText {0, 0, 0};
 
 struct TPoint {
     int X = 0, Y = 0;

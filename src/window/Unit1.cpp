@@ -1,6 +1,8 @@
 // TForm1: construction and layout of the main window.
 #include "Unit1.h"
 
+#include "CanvasMapTarget.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -202,25 +204,26 @@ void TForm1::CreateControls()
         TPaintBox** swatch;
         const char* swatchName;
         int swatchLeft, swatchTop;
-        TColor color;
+        talvor::CellKind kind; // the swatch shows this kind's colour from the view's table
     };
+    using talvor::CellKind;
     const Legend legend[] = {
-        {&Label12, "Label12", "Wall:", 40, 704, &WallPaint, "WallPaint", 120, 704, clSilver},
-        {&Label13, "Label13", "Indestructable:", 40, 720, &IndesPaint, "IndesPaint", 120, 720, clGray},
-        {&Label15, "Label15", "Power-up:", 152, 704, &PowerPaint, "PowerPaint", 216, 704, clMoneyGreen},
-        {&Label14, "Label14", "Invisible:", 152, 720, &InvisPaint, "InvisPaint", 216, 720, clWhite},
-        {&Label17, "Label17", "Lava:", 248, 704, &LavaPaint, "LavaPaint", 288, 704, clRed},
-        {&Label16, "Label16", "Ice:", 248, 720, &IcePaint, "IcePaint", 288, 720, clAqua},
-        {&Label18, "Label18", "Turret:", 320, 704, &TurretPaint, "TurretPaint", 360, 704, clLime},
-        {&Label19, "Label19", "Burst:", 320, 720, &BurstPaint, "BurstPaint", 360, 720, clSkyBlue},
-        {&Label20, "Label20", "Spawn:", 392, 704, &SpawnPaint, "SpawnPaint", 440, 704, clBlue},
-        {&Label21, "Label21", "Flag:", 392, 720, &FlagPaint, "FlagPaint", 440, 720, clYellow},
-        {&Label22, "Label22", "Floor:", 472, 704, &FloorPaint, "FloorPaint", 512, 704, clBlack},
+        {&Label12, "Label12", "Wall:", 40, 704, &WallPaint, "WallPaint", 120, 704, CellKind::Wall},
+        {&Label13, "Label13", "Indestructable:", 40, 720, &IndesPaint, "IndesPaint", 120, 720, CellKind::Indestructible},
+        {&Label15, "Label15", "Power-up:", 152, 704, &PowerPaint, "PowerPaint", 216, 704, CellKind::PowerUp},
+        {&Label14, "Label14", "Invisible:", 152, 720, &InvisPaint, "InvisPaint", 216, 720, CellKind::Invisible},
+        {&Label17, "Label17", "Lava:", 248, 704, &LavaPaint, "LavaPaint", 288, 704, CellKind::Lava},
+        {&Label16, "Label16", "Ice:", 248, 720, &IcePaint, "IcePaint", 288, 720, CellKind::Ice},
+        {&Label18, "Label18", "Turret:", 320, 704, &TurretPaint, "TurretPaint", 360, 704, CellKind::Turret},
+        {&Label19, "Label19", "Burst:", 320, 720, &BurstPaint, "BurstPaint", 360, 720, CellKind::Burst},
+        {&Label20, "Label20", "Spawn:", 392, 704, &SpawnPaint, "SpawnPaint", 440, 704, CellKind::Spawn},
+        {&Label21, "Label21", "Flag:", 392, 720, &FlagPaint, "FlagPaint", 440, 720, CellKind::Flag},
+        {&Label22, "Label22", "Floor:", 472, 704, &FloorPaint, "FloorPaint", 512, 704, CellKind::Floor},
     };
     for (const Legend& entry : legend) {
         *entry.label = PlacedLabel(Make<TLabel>(Panel2, entry.labelName, entry.caption), entry.labelLeft, entry.labelTop);
-        *entry.swatch = Placed(Make<TPaintBox>(Panel2, entry.swatchName, entry.color), entry.swatchLeft,
-                               entry.swatchTop, 17, 17);
+        *entry.swatch = Placed(Make<TPaintBox>(Panel2, entry.swatchName, ToColor(talvor::ColourOfKind(entry.kind))),
+                               entry.swatchLeft, entry.swatchTop, 17, 17);
     }
 
     StatusBar1 = Make<TStatusBar>(this, "StatusBar1");

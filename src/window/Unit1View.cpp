@@ -1,13 +1,12 @@
 // TForm1: the map view, scrolling and the scroll-bar set-up.
 #include "Unit1.h"
 
-#include "CellColours.h"
+#include "CanvasMapTarget.h"
+#include "MapDrawing.h"
 
 #include <algorithm>
 
 namespace {
-
-TColor ToColor(talvor::Rgb rgb) { return TColor {rgb.Red, rgb.Green, rgb.Blue}; }
 
 constexpr int ViewCells = 20; // columns and rows the view shows at most
 
@@ -15,31 +14,14 @@ constexpr int ViewCells = 20; // columns and rows the view shows at most
 
 void TForm1::PaintBox1Paint(TObject*)
 {
-    using talvor::CellPitch;
-    TCanvas& canvas = *PaintBox1->Canvas;
-    canvas.Brush.Color = clWhite;
-    canvas.FillRect(TRect{0, 0, PaintBox1->Width(), PaintBox1->Height()});
-
-    // The grid carries its own size; the view never reads past it.
-    const int columns = std::min({ViewCells, MapWidth, Tiles.Width() - ScrollX});
-    const int rows = std::min({ViewCells, MapHeight, Tiles.Height() - ScrollY});
-    for (int i = 0; i < columns; ++i) {
-        for (int j = 0; j < rows; ++j) {
-            const TTile& tile = Tiles.At(ScrollX + i, ScrollY + j);
-            canvas.Brush.Color = ToColor(talvor::ColourOf(tile));
-            const int left = CellPitch * i, top = CellPitch * j;
-            canvas.FillRect(TRect{left, top, left + talvor::CellSize, top + talvor::CellSize});
-            // The outline goes right after its own square, so the squares
-            // drawn later cover the part of the wide line that reaches them.
-            if (SelX - ScrollX == i && SelY - ScrollY == j) {
-                canvas.Pen.Style = TPenStyle::psSolid;
-                canvas.Pen.Width = talvor::SelectionPenWidth;
-                canvas.Pen.Color = clYellow;
-                const int right = left + talvor::CellSize - 1, bottom = top + talvor::CellSize - 1;
-                canvas.Polyline({{left, top}, {left, bottom}, {right, bottom}, {right, top}, {left, top}});
-            }
-        }
-    }
+    TCanvasMapTarget target(*PaintBox1->Canvas, PaintBox1->Width(), PaintBox1->Height());
+    talvor::MapDrawing view;
+    view.FirstColumn = ScrollX;
+    view.FirstRow = ScrollY;
+    view.Columns = std::min(ViewCells, MapWidth);
+    view.Rows = std::min(ViewCells, MapHeight);
+    view.Selection = std::make_pair(SelX, SelY);
+    talvor::DrawMap(target, Tiles, view);
 }
 
 void TForm1::PaintBox1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y)

@@ -1,6 +1,6 @@
 #include "MapRender.h"
 
-#include "CellColours.h"
+#include "MapDrawing.h"
 
 #include <algorithm>
 
@@ -31,55 +31,80 @@ std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPi
 
 namespace {
 
-void Fill(RgbImage& image, int left, int top, int right, int bottom, Rgb colour)
-{
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, image.Width);
-    bottom = std::min(bottom, image.Height);
-    for (int y = top; y < bottom; ++y) {
-        std::uint8_t* p = image.Pixels.data() + (static_cast<std::size_t>(y) * image.Width + left) * 3;
-        for (int x = left; x < right; ++x) {
-            *p++ = colour.Red;
-            *p++ = colour.Green;
-            *p++ = colour.Blue;
+// The drawing's target in an RGB image.
+class ImageCanvas : public MapCanvas {
+public:
+    explicit ImageCanvas(RgbImage& image) : Image(image) {}
+    int Width() const override { return Image.Width; }
+    int Height() const override { return Image.Height; }
+
+    void FillRect(int left, int top, int right, int bottom, Rgb colour) override
+    {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, Image.Width);
+        bottom = std::min(bottom, Image.Height);
+        for (int y = top; y < bottom; ++y) {
+            std::uint8_t* p = Image.Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(Image.Width)
+                                                     + static_cast<std::size_t>(left)) * 3;
+            for (int x = left; x < right; ++x) {
+                *p++ = colour.Red;
+                *p++ = colour.Green;
+                *p++ = colour.Blue;
+            }
         }
     }
-}
 
-// Squared distance, times 4, from pixel (x, y) to the segment from (ax, ay)
-// to (bx, by), the segment running along an axis.
-std::int64_t DistanceSquared(int x, int y, int ax, int ay, int bx, int by)
-{
-    const int cx = std::clamp(x, std::min(ax, bx), std::max(ax, bx));
-    const int cy = std::clamp(y, std::min(ay, by), std::max(ay, by));
-    const std::int64_t dx = x - cx, dy = y - cy;
-    return dx * dx + dy * dy;
-}
-
-// The outline: every pixel whose centre lies within half the pen width of
-// the closed square path through the pixel centres of its corners (a wide
-// line with round joins, as the view draws it).
-void Outline(RgbImage& image, int left, int top, int right, int bottom)
-{
-    const int half = SelectionPenWidth / 2; // 2: the band is 5 pixels wide
-    const std::int64_t reach = static_cast<std::int64_t>(SelectionPenWidth) * SelectionPenWidth; // (2.5 * 2)^2
-    const int segments[4][4] = {{left, top, left, bottom}, {left, bottom, right, bottom},
-                                {right, bottom, right, top}, {right, top, left, top}};
-    for (int y = top - half; y <= bottom + half; ++y) {
-        if (y < 0 || y >= image.Height)
-            continue;
-        for (int x = left - half; x <= right + half; ++x) {
-            if (x < 0 || x >= image.Width)
-                continue;
-            bool inside = false;
-            for (const auto& s : segments)
-                inside = inside || 4 * DistanceSquared(x, y, s[0], s[1], s[2], s[3]) <= reach;
-            if (inside)
-                Fill(image, x, y, x + 1, y + 1, CellColour::Selection);
+    // Every pixel whose centre lies within half the pen width of the path
+    // through the centres of the points: a wide line with round joins and
+    // ends, as the view's canvas draws it.
+    void Polyline(const std::vector<PixelPoint>& points, int width, Rgb colour) override
+    {
+        if (points.empty())
+            return;
+        int left = points[0].X, right = left, top = points[0].Y, bottom = top;
+        for (const PixelPoint& p : points) {
+            left = std::min(left, p.X);
+            right = std::max(right, p.X);
+            top = std::min(top, p.Y);
+            bottom = std::max(bottom, p.Y);
         }
+        const int reach = width / 2 + 1;
+        for (int y = std::max(top - reach, 0); y <= std::min(bottom + reach, Image.Height - 1); ++y)
+            for (int x = std::max(left - reach, 0); x <= std::min(right + reach, Image.Width - 1); ++x)
+                if (NearPath(points, x, y, width))
+                    FillRect(x, y, x + 1, y + 1, colour);
     }
-}
+
+private:
+    // Whether pixel (x, y) lies within width / 2 of a segment of the path,
+    // in exact integer arithmetic.
+    static bool NearPath(const std::vector<PixelPoint>& points, int x, int y, int width)
+    {
+        const std::int64_t limit = std::int64_t{width} * width; // (2 x half the width) squared
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const PixelPoint a = points[i], b = points[i + 1 < points.size() ? i + 1 : i];
+            const std::int64_t dx = b.X - a.X, dy = b.Y - a.Y, px = x - a.X, py = y - a.Y;
+            const std::int64_t length2 = dx * dx + dy * dy, along = px * dx + py * dy;
+            const std::int64_t toA2 = px * px + py * py;
+            bool near;
+            if (length2 == 0 || along <= 0) {
+                near = 4 * toA2 <= limit;
+            } else if (along >= length2) {
+                const std::int64_t qx = x - b.X, qy = y - b.Y;
+                near = 4 * (qx * qx + qy * qy) <= limit;
+            } else {
+                // The distance to the line squared is toA2 - along^2 / length2.
+                near = 4 * (toA2 * length2 - along * along) <= limit * length2;
+            }
+            if (near)
+                return true;
+        }
+        return false;
+    }
+
+    RgbImage& Image;
+};
 
 } // namespace
 
@@ -89,16 +114,15 @@ RgbImage RenderMap(const TileGrid& grid, const RenderOptions& options)
     const int pitch = options.CellPixels;
     image.Width = grid.Width() * pitch;
     image.Height = grid.Height() * pitch;
-    image.Pixels.assign(static_cast<std::size_t>(image.Width) * image.Height * 3, 255); // white background
-    const int square = options.Grid && pitch >= 3 ? pitch - 1 : pitch;
-    for (std::int32_t x = 0; x < grid.Width(); ++x) {
-        for (std::int32_t y = 0; y < grid.Height(); ++y) {
-            const int left = x * pitch, top = y * pitch;
-            Fill(image, left, top, left + square, top + square, ColourOf(grid.At(x, y)));
-            if (options.Select && options.Select->first == x && options.Select->second == y)
-                Outline(image, left, top, left + square - 1, top + square - 1);
-        }
-    }
+    image.Pixels.resize(static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 3);
+    MapDrawing drawing;
+    drawing.Columns = grid.Width();
+    drawing.Rows = grid.Height();
+    drawing.Pitch = pitch;
+    drawing.Square = options.Grid && pitch >= 3 ? pitch - 1 : pitch;
+    drawing.Selection = options.Select;
+    ImageCanvas canvas(image);
+    DrawMap(canvas, grid, drawing);
     return image;
 }
 
