@@ -130,4 +130,13 @@ inline std::vector<std::string> TemporaryFiles(const TempFolder& folder)
     return temporaries;
 }
 
+// The bytes that end a name in a map file, by name: white space and the
+// zero byte.
+inline const std::vector<std::pair<std::string, char>>& BytesThatEndAName()
+{
+    static const std::vector<std::pair<std::string, char>> bytes = {
+        {"space", ' '}, {"TAB", '\t'}, {"LF", '\n'}, {"VT", '\v'}, {"FF", '\f'}, {"CR", '\r'}, {"NUL", '\0'}};
+    return bytes;
+}
+
 } // namespace talvor::test

@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "MapFileIO.h"
+#include "MapNames.h"
 
 #include <sys/stat.h>
 
@@ -145,18 +146,26 @@ TEST_F(FilesTest, NamesThatWouldNotReadBackAreRefused)
 {
     const std::string path = Folder.File("map.tlv");
     WriteFile(path, "old");
-    AddTexture("/textures/two words.bmp");
-    ASSERT_EQ(Recorder.Errors().size(), 1u);
-    EXPECT_NE(Recorder.Errors()[0].find("white space"), std::string::npos) << Recorder.Errors()[0];
-    EXPECT_EQ(F->ComboBoxTop->Count(), 0);
-    AddTexture("/textures/" + std::string(256, 'x'));
-    EXPECT_EQ(Recorder.Errors().size(), 2u);
+    std::vector<std::pair<std::string, std::string>> refused = {{"empty", ""}, {"256 bytes", std::string(256, 'n')}};
+    for (const auto& [what, byte] : BytesThatEndAName())
+        refused.push_back({what, std::string("My") + byte + "Map"});
+    for (const auto& [what, name] : refused) {
+        SCOPED_TRACE(what);
+        Recorder.Messages.clear();
+        AddTexture("/textures/" + name);
+        const std::string why = talvor::WhyNameWillNotReadBack(name);
+        ASSERT_EQ(Recorder.Errors().size(), 1u);
+        EXPECT_NE(Recorder.Errors()[0].find("Cannot add the texture"), std::string::npos) << Recorder.Errors()[0];
+        EXPECT_NE(Recorder.Errors()[0].find(why), std::string::npos) << Recorder.Errors()[0];
+        // The name as a message can show it: a zero byte would end the message.
+        EXPECT_NE(Recorder.Errors()[0].find("\"" + talvor::PrintableName(name) + "\""), std::string::npos);
+        EXPECT_EQ(F->ComboBoxTop->Count(), 0);
 
-    for (const std::string& name : {std::string(""), std::string("My Map"), std::string(256, 'n')}) {
-        SCOPED_TRACE(name);
         F->Edit2->SetText(name);
         Save(path);
-        EXPECT_NE(Recorder.Errors().back().find("Nothing was written"), std::string::npos);
+        ASSERT_EQ(Recorder.Errors().size(), 2u);
+        EXPECT_NE(Recorder.Errors()[1].find("Nothing was written"), std::string::npos) << Recorder.Errors()[1];
+        EXPECT_NE(Recorder.Errors()[1].find(why), std::string::npos) << Recorder.Errors()[1];
         EXPECT_EQ(ReadFile(path), "old");
     }
     F->Edit2->SetText(std::string(255, 'n'));

@@ -1,3 +1,4 @@
+#include "MapNames.h"
 #include "MapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,42 @@ TEST(MapReader, RefusedFilesSayWhatAndWhere)
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
             EXPECT_NE(std::string(error.what()).find("byte offset"), std::string::npos) << error.what();
         }
+    }
+}
+
+TEST(NameRule, OneWordOfOneTo255Bytes)
+{
+    for (const std::string& name : {std::string("Arena"), std::string(255, 'n'), std::string("\xe9t\xe9.bmp"),
+                                    std::string("a\x1a" "b"), std::string("-1")})
+        EXPECT_EQ(WhyNameWillNotReadBack(name), "") << name;
+    EXPECT_EQ(WhyNameWillNotReadBack(""), "it is empty");
+    EXPECT_EQ(WhyNameWillNotReadBack(std::string(256, 'n')), "it is 256 bytes long, more than the 255 a map file keeps");
+    for (const auto& [what, byte] : BytesThatEndAName()) {
+        SCOPED_TRACE(what);
+        const std::string expected = byte == '\0' ? "it holds a zero byte, which ends a name in a map file"
+                                                  : "it holds white space, and a map file keeps a name as one word";
+        for (const std::string& name : {std::string("a") + byte + "b", byte + std::string("ab"), "ab" + std::string(1, byte)})
+            EXPECT_EQ(WhyNameWillNotReadBack(name), expected);
+    }
+}
+
+// The rule is the reader's: a name passes it exactly when a file written
+// with it, as map name and as texture name, reads back with that name.
+TEST(NameRule, AgreesWithTheReaderOnEveryByte)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string name = std::string("a") + static_cast<char>(byte) + "b";
+        MapFileContents map;
+        map.Name = name;
+        map.Textures = {name, "t.bmp"};
+        map.Tiles = TileGrid::CreateReset(2, 1);
+        bool readsBack = false;
+        try {
+            const MapReadResult back = ReadFromString(WriteToString(map));
+            readsBack = !back.EarlyEnd && back.Map.Name == name && back.Map.Textures == map.Textures;
+        } catch (const MapFileError&) {
+        }
+        EXPECT_EQ(readsBack, WhyNameWillNotReadBack(name).empty()) << "byte " << byte;
     }
 }
 

@@ -46,6 +46,26 @@ TEST(Tlvtool, NewWritesTheResetMap)
     EXPECT_EQ(LoadMapFromPath(path).Map.Name, "Name");
 }
 
+// The name rule over every byte that ends a name; a zero byte cannot reach
+// a program's arguments, so it is not among them.
+TEST(Tlvtool, NewRefusesNamesThatWouldNotReadBack)
+{
+    TempFolder folder;
+    const std::string out = folder.File("x.tlv");
+    for (const auto& [what, byte] : BytesThatEndAName()) {
+        if (byte == '\0')
+            continue;
+        SCOPED_TRACE(what);
+        const ToolRun run = Tool(folder, "new 3 3 '" + out + "' --name 'My" + byte + "Map'");
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find("white space"), std::string::npos) << run.Err;
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(Tool(folder, "new 3 3 '" + out + "' --name " + std::string(256, 'n')).Status, 1);
+    ASSERT_EQ(Tool(folder, "new 3 3 '" + out + "' --name " + std::string(255, 'n')).Status, 0);
+    EXPECT_EQ(LoadMapFromPath(out).Map.Name, std::string(255, 'n'));
+}
+
 TEST(Tlvtool, UsageErrorsExitOneAndWriteNothing)
 {
     TempFolder folder;

@@ -55,7 +55,7 @@ constexpr std::ptrdiff_t FastGuard = 200;
 constexpr auto ByteClasses = [] {
     struct Table { unsigned char Class[256] {}; } table;
     for (int c = 0; c < 256; ++c)
-        table.Class[c] = TokenReader::IsSpace(static_cast<unsigned char>(c)) ? 1 : (c >= '0' && c <= '9') ? 2 : 0;
+        table.Class[c] = IsTokenSpace(static_cast<unsigned char>(c)) ? 1 : (c >= '0' && c <= '9') ? 2 : 0;
     return table;
 }();
 

@@ -10,9 +10,6 @@
 
 namespace talvor {
 
-// Longest map or texture name a map file can hold, in bytes.
-inline constexpr std::size_t MaxNameBytes = 255;
-
 // A file that could not be read, written or parsed. The message says what
 // failed and where (path, line, byte offset).
 class MapFileError : public std::runtime_error {

@@ -67,27 +67,18 @@ void TokenReader::Fail(const std::string& message, std::uint64_t offset)
 
 std::string TokenReader::PeekTokenText()
 {
-    std::string text;
     // Only what is in the buffer: enough to show the user, and never a read
     // that could fail while an error is being reported.
-    for (const char* p = Pos; p < End && text.size() < 24; ++p) {
+    std::string token;
+    for (const char* p = Pos; p < End && token.size() < 24; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (IsSpace(c))
+        if (IsTokenSpace(c))
             break;
-        if (c == 0) {
-            text += "\\0";
+        token += *p;
+        if (c == 0)
             break;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789ABCDEF";
-            text += "\\x";
-            text += hex[c >> 4];
-            text += hex[c & 15];
-        } else {
-            text += static_cast<char>(c);
-        }
     }
-    return text;
+    return PrintableName(token);
 }
 
 bool TokenReader::Word(std::string& value, const char* what)
@@ -98,7 +89,7 @@ bool TokenReader::Word(std::string& value, const char* what)
     std::string word;
     for (;;) {
         const char* run = Pos;
-        while (Pos < End && !IsSpace(static_cast<unsigned char>(*Pos)) && *Pos != '\0')
+        while (Pos < End && !EndsWord(static_cast<unsigned char>(*Pos)))
             ++Pos;
         word.append(run, static_cast<std::size_t>(Pos - run));
         if (word.size() > MaxNameBytes)

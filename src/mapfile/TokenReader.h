@@ -2,6 +2,7 @@
 
 #include "ByteIO.h"
 #include "MapFileTypes.h"
+#include "MapNames.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,8 +11,8 @@
 namespace talvor {
 
 // The map file's token stream: words, numbers and flags separated by any
-// amount of white space (space, TAB, LF, VT, FF, CR). Reads its source in
-// blocks, so a file of any size costs one buffer.
+// amount of white space (IsTokenSpace). Reads its source in blocks, so a
+// file of any size costs one buffer.
 class TokenReader {
 public:
     explicit TokenReader(ByteSource& source, std::uint64_t startOffset = 0,
@@ -22,7 +23,7 @@ public:
     {
         for (;;) {
             while (Pos < End) {
-                if (!IsSpace(static_cast<unsigned char>(*Pos)))
+                if (!IsTokenSpace(static_cast<unsigned char>(*Pos)))
                     return true;
                 ++Pos;
             }
@@ -52,8 +53,6 @@ public:
     // Moves what is left of the buffer to its front and tops it up, so that
     // at least `wanted` bytes are buffered unless the file ends first.
     std::size_t Prefetch(std::size_t wanted);
-
-    static constexpr bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     // The text of the token that starts at the current position, shortened
     // and made printable, for error messages.

@@ -70,17 +70,3 @@ std::string NameForDisplay(const std::string& bytes)
     }
     return text;
 }
-
-std::string WhyNameWillNotReadBack(const std::string& name)
-{
-    if (name.empty())
-        return "it is empty";
-    if (name.size() > 255)
-        return "it is " + std::to_string(name.size()) + " bytes long, more than the 255 a map file keeps";
-    for (const char byte : name) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c == 0 || c == ' ' || (c >= '\t' && c <= '\r'))
-            return "it holds white space, and a map file keeps a name as one word";
-    }
-    return {};
-}

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "BackgroundWork.h"
 #include "MapFileIO.h"
+#include "MapNames.h"
 #include "NameText.h"
 #include "SysUtils.h"
 
@@ -24,10 +25,10 @@ private:
 
 void RequireReadableName(const std::string& name, const std::string& what)
 {
-    const std::string why = WhyNameWillNotReadBack(name);
+    const std::string why = talvor::WhyNameWillNotReadBack(name);
     if (!why.empty())
-        throw Exception("Cannot save: the " + what + " \"" + name + "\" would not read back from the map file, as "
-                        + why + ". Nothing was written");
+        throw Exception("Cannot save: the " + what + " \"" + talvor::PrintableName(name)
+                        + "\" would not read back from the map file, as " + why + ". Nothing was written");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // TForm1: the texture lists.
 #include "Unit1.h"
 
-#include "NameText.h"
+#include "MapNames.h"
 #include "SysUtils.h"
 
 void TForm1::Add1Click(TObject*)
@@ -11,9 +11,10 @@ void TForm1::Add1Click(TObject*)
     if (!OpenDialog1->Execute())
         return;
     const std::string name = ExtractFileName(OpenDialog1->FileName);
-    const std::string why = WhyNameWillNotReadBack(name);
+    const std::string why = talvor::WhyNameWillNotReadBack(name);
     if (!why.empty())
-        throw Exception("Cannot add the texture \"" + name + "\": a map file could not keep its name, as " + why);
+        throw Exception("Cannot add the texture \"" + talvor::PrintableName(name)
+                        + "\": a map file could not keep its name, as " + why);
     for (TComboBox* list : {ComboBoxTop, ComboBoxNorth, ComboBoxSouth, ComboBoxEast, ComboBoxWest})
         list->AddItem(name);
 }

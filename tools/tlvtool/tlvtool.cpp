@@ -1,6 +1,7 @@
 // tlvtool: checks, creates and rewrites TALVOR map files without the window.
 #include "FileReplacement.h"
 #include "MapFileIO.h"
+#include "MapNames.h"
 #include "MapRender.h"
 #include "MapStatistics.h"
 #include "PngWriter.h"
@@ -108,16 +109,6 @@ bool ParseExtent(const std::string& text, std::int32_t& value)
     return ec == std::errc() && ptr == end && IsValidMapExtent(value);
 }
 
-bool IsOneWordName(const std::string& name)
-{
-    if (name.empty() || name.size() > MaxNameBytes)
-        return false;
-    for (unsigned char c : name)
-        if (c == 0 || c == ' ' || (c >= '\t' && c <= '\r'))
-            return false;
-    return true;
-}
-
 void WarnEarlyEnd(const std::string& path, const MapReadResult& result)
 {
     Warn("\"" + path + "\" ended after " + std::to_string(result.CellsRead) + " of "
@@ -149,8 +140,10 @@ int CommandNew(const std::vector<std::string>& args)
             if (i + 1 >= args.size())
                 return UsageFailure("--name needs a value");
             name = args[++i];
-            if (!IsOneWordName(name))
-                return UsageFailure("the map name must be one word of 1 to 255 bytes without white space");
+            const std::string why = WhyNameWillNotReadBack(name);
+            if (!why.empty())
+                return UsageFailure("the map name must be one word of 1 to 255 bytes without white space ("
+                                    + why + ")");
         } else {
             positional.push_back(args[i]);
         }
