@@ -1,16 +1,25 @@
-// libFuzzer target for the map file reader.
+// libFuzzer target for the map file reader, through ReadMapFile, the one
+// entry point the editor and tlvtool read by.
 //
 // On every input the reader either refuses it with MapFileError, or returns
 // a map of 1..9999 x 1..9999 cells whose grid holds exactly that many cells.
+// The same input must read alike
+// - with its cells split between two threads (small inputs are made to take
+//   that path too), and
+// - padded with more white space between its tokens and after the last:
+//   the reader's fast path takes a cell only with enough bytes behind it,
+//   so the padding sends the cells through it.
 // An input it accepts completely must survive a round trip: writing the map
 // and reading it back gives the same map, and writing that again gives the
 // same bytes.
+#include "MapNames.h"
 #include "MapReader.h"
 #include "MapWriter.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,43 +54,83 @@ bool SameMap(const MapFileContents& a, const MapFileContents& b)
     return true;
 }
 
+// The verdict and the map, or nothing for a refused file.
+std::optional<MapReadResult> Read(std::string_view bytes, const MapReadOptions& options)
+{
+    try {
+        return ReadMapFile(MemoryBytes(bytes), nullptr, options);
+    } catch (const MapFileError&) {
+        return std::nullopt;
+    }
+}
+
+void ExpectAlike(const std::optional<MapReadResult>& a, const std::optional<MapReadResult>& b, const char* what)
+{
+    if (a.has_value() != b.has_value())
+        Oracle(what);
+    if (a && (a->EarlyEnd != b->EarlyEnd || a->CellsRead != b->CellsRead || a->PartialCell != b->PartialCell
+              || !SameMap(a->Map, b->Map)))
+        Oracle(what);
+}
+
+// Every run of white space made longer by a few bytes of white space, and
+// 300 more after the last token: enough for the fast path's window.
+std::string Padded(std::string_view bytes)
+{
+    static const char extra[] = " \t\n\v\f\r";
+    std::string out;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        const auto here = static_cast<unsigned char>(bytes[i]);
+        if (IsTokenSpace(here) && (i + 1 == bytes.size() || !IsTokenSpace(static_cast<unsigned char>(bytes[i + 1]))))
+            out.append(extra, ++runs % 6 + 1);
+    }
+    return out + std::string(300, ' ');
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
-    MapReadResult result;
-    try {
-        result = ReadMapFile(source, nullptr, 0, MaxCells);
-    } catch (const MapFileError&) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    MapReadOptions options;
+    options.MaxCells = MaxCells;
+    const std::optional<MapReadResult> result = Read(input, options);
+
+    MapReadOptions split = options;
+    split.TwoThreadBytes = 0;
+    split.TwoThreadCells = 2;
+    ExpectAlike(result, Read(input, split), "two threads read the input otherwise than one");
+    ExpectAlike(result, Read(Padded(input), options), "more white space between tokens changed the verdict or the map");
+    if (!result)
         return 0; // refused as a whole; nothing was built
-    }
-    const TileGrid& grid = result.Map.Tiles;
+
+    const TileGrid& grid = result->Map.Tiles;
     if (!IsValidMapExtent(grid.Width()) || !IsValidMapExtent(grid.Height()) || grid.Data() == nullptr)
         Oracle("accepted map with a size outside 1..9999");
     if (grid.CellCount() != static_cast<std::size_t>(grid.Width()) * static_cast<std::size_t>(grid.Height()))
         Oracle("grid does not hold width x height cells");
-    if (result.CellsRead > grid.CellCount() || (!result.EarlyEnd && result.CellsRead != grid.CellCount()))
+    if (result->CellsRead > grid.CellCount() || (!result->EarlyEnd && result->CellsRead != grid.CellCount()))
         Oracle("cell count read is inconsistent");
-    if (result.Map.Name.empty() || result.Map.Name.size() > 255)
+    if (result->Map.Name.empty() || result->Map.Name.size() > 255)
         Oracle("name of a length a file cannot hold");
-    if (result.EarlyEnd)
+    if (result->EarlyEnd)
         return 0;
 
-    const std::string first = Write(result.Map);
-    MemorySource again(first);
-    MapReadResult back;
+    const std::string first = Write(result->Map);
+    std::optional<MapReadResult> back;
     try {
-        back = ReadMapFile(again);
+        back = ReadMapFile(MemoryBytes(first));
     } catch (const MapFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         Oracle("the written map was refused");
     }
-    if (back.EarlyEnd)
+    if (back->EarlyEnd)
         Oracle("the written map ended early");
-    if (!SameMap(back.Map, result.Map))
+    if (!SameMap(back->Map, result->Map))
         Oracle("the map changed in a round trip");
-    if (Write(back.Map) != first)
+    if (Write(back->Map) != first)
         Oracle("writing again gave other bytes");
     return 0;
 }

@@ -67,8 +67,7 @@ inline std::string WriteToString(const MapFileContents& map)
 
 inline MapReadResult ReadFromString(const std::string& bytes)
 {
-    MemorySource source(bytes);
-    return ReadMapFile(source);
+    return ReadMapFile(MemoryBytes(bytes));
 }
 
 inline bool SameGrid(const TileGrid& a, const TileGrid& b)

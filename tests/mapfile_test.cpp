@@ -1,4 +1,5 @@
 #include "MapNames.h"
+#include "MapReader.h"
 #include "MapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,20 @@ std::vector<std::string> Lines(const std::string& bytes)
 
 // The header of a 3 x 1 map and its three all-wall cells, tokens as given.
 const std::string WallCell = "1 0 0 0 0 0 0 1\n";
+
+// White space after the last token changes nothing a file says, but it
+// makes the reader see every cell with enough bytes behind it for its fast
+// path; short files otherwise take only the careful one.
+std::string LongPadding()
+{
+    std::string padding;
+    while (padding.size() < 4096)
+        padding += " \t\r\n\v\f";
+    return padding;
+}
+
+// The two ways a table of cases is read: as given, and padded.
+const std::pair<const char*, std::string> Paddings[] = {{"as given", ""}, {"padded", LongPadding()}};
 
 } // namespace
 
@@ -193,14 +208,16 @@ TEST(MapReader, TokenRules)
     EXPECT_EQ(expected.Map.Tiles.At(1, 0).PowerType, 3);
     EXPECT_TRUE(expected.Map.Tiles.At(1, 0).Flag);
     EXPECT_TRUE(expected.Map.Tiles.At(1, 0).Burst);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const MapReadResult got = ReadFromString(c.text);
-        EXPECT_FALSE(got.EarlyEnd);
-        EXPECT_EQ(got.Map.Name, "Arena");
-        EXPECT_TRUE(got.Map.CaptureTheFlag);
-        EXPECT_EQ(got.Map.Textures, TextureList{"rock.bmp"});
-        EXPECT_TRUE(SameGrid(got.Map.Tiles, expected.Map.Tiles));
+    for (const auto& [how, padding] : Paddings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + how);
+            const MapReadResult got = ReadFromString(c.text + padding);
+            EXPECT_FALSE(got.EarlyEnd);
+            EXPECT_EQ(got.Map.Name, "Arena");
+            EXPECT_TRUE(got.Map.CaptureTheFlag);
+            EXPECT_EQ(got.Map.Textures, TextureList{"rock.bmp"});
+            EXPECT_TRUE(SameGrid(got.Map.Tiles, expected.Map.Tiles));
+        }
     }
 }
 
@@ -281,11 +298,12 @@ TEST(MapReader, EarlyEndKeepsWhatWasReadAndResetsTheRest)
 TEST(MapReader, RefusedFilesSayWhatAndWhere)
 {
     struct Case {
-        const char* name;
+        std::string name;
         std::string text;
         std::string message;
+        std::string paddedMessage = ""; // where padding gives the file room for what it announces
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"empty file", "", "ends before the map name"},
         {"white space only", " \r\n\t", "ends before the map name"},
         {"no width", "N", "ends before the map width"},
@@ -299,7 +317,8 @@ TEST(MapReader, RefusedFilesSayWhatAndWhere)
         {"very long digits", "N 1 1 0 0 1 99999999999999999999 0 0 0 0 0 1", "outside the 32-bit range"},
         {"lone sign", "N 3 3 0 - 0", "Expected the texture count (a number) but found \"-\""},
         {"texture count past the end", "N 3 3 0 5 a b", "texture count 5 is more than the rest of the file can hold: "
-                                                        "4 bytes have room for at most 2 names"},
+                                                        "4 bytes have room for at most 2 names",
+         "ends after 2 of the 5 texture names"},
         {"huge texture count", "N 3 3 0 2147483647 a", "texture count 2147483647 is more than the rest of the file can hold"},
         {"names that fit but are not there", "N 3 3 0 3 a b   ", "ends after 2 of the 3 texture names"},
         {"name too long", std::string(256, 'x') + " 1 1 0 0", "map name is longer than 255 bytes"},
@@ -309,14 +328,45 @@ TEST(MapReader, RefusedFilesSayWhatAndWhere)
         {"letter in a cell", "N 2 1 0 0 1 0 0 0 0 0 0 1 0 x", "Cell (1, 0): Expected the top texture (a number) but found \"x\""},
         {"NUL in a cell", std::string("N 1 1 0 0 1 0 \0 0 0 0 0 1", 25), "Cell (0, 0): Expected the north texture (a number) but found \"\\0\""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            ReadFromString(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const MapFileError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find("byte offset"), std::string::npos) << error.what();
+    // Each field of a complete wall line and floor line out of its range: a
+    // flag of 2, a number one past the 32-bit range.
+    struct Field {
+        const char* what;
+        bool flag;
+    };
+    const std::pair<const char*, std::vector<Field>> lines[] = {
+        {"1", {{"wall flag", true}, {"top texture", false}, {"north texture", false}, {"south texture", false},
+               {"east texture", false}, {"west texture", false}, {"invisible flag", true},
+               {"indestructible flag", true}}},
+        {"0", {{"wall flag", true}, {"top texture", false}, {"power-up kind", false}, {"player spawn flag", true},
+               {"flag spawn flag", true}, {"team flag", true}, {"ice flag", true}, {"lava flag", true},
+               {"turret flag", true}, {"burst arrow flag", true}}},
+    };
+    for (const auto& [wall, fields] : lines) {
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            std::string cell;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                cell += i == f ? (fields[f].flag ? "2" : "2147483648") : i == 0 ? wall : "0";
+                cell += i + 1 < fields.size() ? "\t" : "\r\n";
+            }
+            const std::string what = fields[f].what;
+            cases.push_back({std::string(*wall == '1' ? "wall" : "floor") + " line, " + what,
+                             "N\r\n1\r\n1\r\n0\r\n\r\n0\r\n\r\n" + cell,
+                             "Cell (0, 0): The " + what
+                                 + (fields[f].flag ? " must be 0 or 1, not 2" : " is outside the 32-bit range")});
+        }
+    }
+    for (const auto& [how, padding] : Paddings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + ", " + how);
+            try {
+                ReadFromString(c.text + padding);
+                ADD_FAILURE() << "accepted";
+            } catch (const MapFileError& error) {
+                const std::string& message = padding.empty() || c.paddedMessage.empty() ? c.message : c.paddedMessage;
+                EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+                EXPECT_NE(std::string(error.what()).find("byte offset"), std::string::npos) << error.what();
+            }
         }
     }
 }
@@ -420,6 +470,53 @@ TEST(MapFileIO, LargeFilesReadAlikeWhateverTheLayout)
         std::string bad = canonical;
         bad[bad.size() - 100] = 'q';
         EXPECT_THROW(load(bad), MapFileError);
+    }
+}
+
+// The two-thread path, made to take small files: every layout, files that
+// end early and a bad token after the split read exactly as with one thread.
+TEST(MapReader, TwoThreadsReadEveryLayoutAsOneDoes)
+{
+    MapFileContents map;
+    map.Name = "Small";
+    map.Tiles = RandomStorableGrid(40, 30, 11);
+    const std::string canonical = WriteToString(map);
+    std::string joined = canonical; // two cells on some lines around the middle
+    for (std::size_t at = canonical.size() * 2 / 5; at < canonical.size() * 3 / 5; at += 100) {
+        at = joined.find("\r\n", at);
+        joined.replace(at, 2, "  ");
+    }
+    std::string lineFeeds = canonical;
+    lineFeeds.erase(std::remove(lineFeeds.begin(), lineFeeds.end(), '\r'), lineFeeds.end());
+    std::string bad = canonical;
+    bad[bad.size() - 100] = 'q';
+    const std::pair<const char*, std::string> layouts[] = {
+        {"the editor's", canonical}, {"joined lines", joined}, {"LF line ends", lineFeeds},
+        {"ends in the second half", canonical.substr(0, canonical.size() * 3 / 4)},
+        {"ends inside a cell", canonical.substr(0, canonical.size() * 3 / 4 + 3)},
+        {"bad token in the second half", bad}};
+    MapReadOptions twoThreads;
+    twoThreads.TwoThreadBytes = 0;
+    twoThreads.TwoThreadCells = 2;
+    for (const auto& [name, bytes] : layouts) {
+        SCOPED_TRACE(name);
+        std::string oneFailure, twoFailure;
+        MapReadResult one, two;
+        try {
+            one = ReadMapFile(MemoryBytes(bytes));
+        } catch (const MapFileError& error) {
+            oneFailure = error.what();
+        }
+        try {
+            two = ReadMapFile(MemoryBytes(bytes), nullptr, twoThreads);
+        } catch (const MapFileError& error) {
+            twoFailure = error.what();
+        }
+        EXPECT_EQ(twoFailure, oneFailure);
+        EXPECT_EQ(two.EarlyEnd, one.EarlyEnd);
+        EXPECT_EQ(two.CellsRead, one.CellsRead);
+        EXPECT_EQ(two.PartialCell, one.PartialCell);
+        EXPECT_TRUE(SameGrid(two.Map.Tiles, one.Map.Tiles));
     }
 }
 

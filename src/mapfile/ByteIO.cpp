@@ -36,10 +36,9 @@ std::size_t FdSource::Read(char* buffer, std::size_t capacity)
     if (capacity == 0)
         return 0;
     for (;;) {
-        const ssize_t n = Offset >= 0 ? pread(Fd, buffer, capacity, Offset) : read(Fd, buffer, capacity);
+        const ssize_t n = pread(Fd, buffer, capacity, static_cast<off_t>(Offset));
         if (n >= 0) {
-            if (Offset >= 0)
-                Offset += n;
+            Offset += static_cast<std::uint64_t>(n);
             Remaining -= static_cast<std::uint64_t>(n);
             return static_cast<std::size_t>(n);
         }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace talvor {
 
@@ -26,14 +29,16 @@ public:
     virtual void Write(const char* data, std::size_t size) = 0;
 };
 
+// Bytes in memory; `startOffset` is where in the file they begin.
 class MemorySource : public ByteSource {
 public:
-    explicit MemorySource(std::string_view bytes) : Bytes(bytes) {}
+    explicit MemorySource(std::string_view bytes, std::uint64_t startOffset = 0) : Bytes(bytes), Start(startOffset) {}
     std::size_t Read(char* buffer, std::size_t capacity) override;
-    std::uint64_t EndOffset() const override { return Bytes.size(); }
+    std::uint64_t EndOffset() const override { return Start + Bytes.size(); }
 
 private:
     std::string_view Bytes;
+    std::uint64_t Start;
     std::size_t Position = 0;
 };
 
@@ -43,22 +48,62 @@ public:
     std::string Bytes;
 };
 
-// Reads a file descriptor from `offset` (with pread) up to `limit`, or with
-// read() when `offset` is negative (pipes and the like).
+// Reads an open file from `offset` (with pread) for at most `limit` bytes.
 class FdSource : public ByteSource {
 public:
-    FdSource(int fd, std::string path, std::int64_t offset = -1, std::uint64_t limit = ~std::uint64_t{0})
+    FdSource(int fd, std::string path, std::uint64_t offset, std::uint64_t limit)
         : Fd(fd), Path(std::move(path)), Offset(offset), Remaining(limit),
-          End(offset >= 0 && limit != ~std::uint64_t{0} ? static_cast<std::uint64_t>(offset) + limit : UnknownEnd) {}
+          End(limit == ~std::uint64_t{0} ? UnknownEnd : offset + limit) {}
     std::size_t Read(char* buffer, std::size_t capacity) override;
     std::uint64_t EndOffset() const override { return End; }
 
 private:
     int Fd;
     std::string Path;
-    std::int64_t Offset;
+    std::uint64_t Offset;
     std::uint64_t Remaining;
     std::uint64_t End;
+};
+
+// A whole map file that the reader may read from any offset, as often as it
+// likes (two threads read one large file at once): an open regular file, or
+// bytes in memory.
+class MapBytes {
+public:
+    virtual ~MapBytes() = default;
+    virtual std::uint64_t Size() const = 0;
+    // The bytes from `offset` on, at most `length` of them.
+    virtual std::unique_ptr<ByteSource> Range(std::uint64_t offset, std::uint64_t length) const = 0;
+};
+
+class FdBytes : public MapBytes {
+public:
+    FdBytes(int fd, std::string path, std::uint64_t size) : Fd(fd), Path(std::move(path)), Bytes(size) {}
+    std::uint64_t Size() const override { return Bytes; }
+    std::unique_ptr<ByteSource> Range(std::uint64_t offset, std::uint64_t length) const override
+    {
+        return std::make_unique<FdSource>(Fd, Path, offset, length);
+    }
+
+private:
+    int Fd;
+    std::string Path;
+    std::uint64_t Bytes;
+};
+
+class MemoryBytes : public MapBytes {
+public:
+    explicit MemoryBytes(std::string_view bytes) : Bytes(bytes) {}
+    std::uint64_t Size() const override { return Bytes.size(); }
+    std::unique_ptr<ByteSource> Range(std::uint64_t offset, std::uint64_t length) const override
+    {
+        const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, Bytes.size()));
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(length, Bytes.size() - from));
+        return std::make_unique<MemorySource>(Bytes.substr(from, count), from);
+    }
+
+private:
+    std::string_view Bytes;
 };
 
 class FdSink : public ByteSink {

@@ -134,11 +134,8 @@ CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, s
                 run.EarlyEnd = true;
                 break;
             }
-            if (reader.Offset() >= stopOffset) {
-                run.Stopped = true;
-                run.StopTokenOffset = reader.Offset();
+            if (reader.Offset() >= stopOffset)
                 break;
-            }
             if (progress && (index & (ProgressStride - 1)) == 0 && !progress->Report(reader.Offset(), totalBytes))
                 throw OperationCancelled();
             if (reader.Prefetch(FastWindow) >= FastWindow) {

@@ -29,8 +29,6 @@ struct CellRun {
     std::size_t Next = 0;     // index of the first cell not read completely
     bool EarlyEnd = false;    // the file ended before cell `limit`
     bool PartialCell = false; // ... inside the fields of cell `Next`
-    bool Stopped = false;     // stopped at `stopOffset` (see ParseCells)
-    std::uint64_t StopTokenOffset = 0; // where the next cell's first token begins, when Stopped
 };
 
 // Reads cells `first` up to `limit` into `grid`, which holds reset contents.
@@ -50,5 +48,26 @@ FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header);
 
 // Puts the first cell into the grid made for the header.
 void StoreFirstCell(TileGrid& grid, const FirstCell& first);
+
+// Where a second thread would start reading cells: the first token of the
+// first line after the middle of the cell list, and the cell that line
+// holds if the file has one cell a line, as the editor writes it. The first
+// cell is read before the split, so the split lies after it.
+struct CellSplit {
+    std::uint64_t Token = 0;
+    std::uint64_t Index = 0;
+    bool Usable(std::uint64_t cellCount, std::uint64_t fileSize) const
+    {
+        return Token < fileSize && Index > 1 && Index < cellCount;
+    }
+};
+CellSplit PlanCellSplit(const MapBytes& file, std::uint64_t cellStart);
+
+// Reads the cells of `grid` after the first with two threads split at
+// `split`, checking the split; where it does not hold, this thread reads on
+// alone, so every file reads exactly as with one thread. `reader` stands
+// after the first cell.
+CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid, const CellSplit& split,
+                       ProgressSink* progress);
 
 } // namespace talvor

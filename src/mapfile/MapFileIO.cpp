@@ -55,9 +55,9 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
     if (flags >= 0)
         fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
     try {
-        MapReadResult result = ReadMapFileFd(file.Get(), path, static_cast<std::uint64_t>(info.st_size), progress);
-        // A cancel that came after the last report still counts.
         const auto size = static_cast<std::uint64_t>(info.st_size);
+        MapReadResult result = ReadMapFile(FdBytes(file.Get(), path, size), progress);
+        // A cancel that came after the last report still counts.
         if (progress && !progress->Report(size, size))
             throw OperationCancelled();
         return result;

@@ -4,10 +4,22 @@
 #include "TokenReader.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace talvor {
 
 namespace {
+
+// From this many cells (a grid of about 40 MB) on, planning the split on a
+// thread of its own while the grid is made saves time.
+constexpr std::uint64_t PlanBesideGridCells = 1u << 20;
+
+// Memory the reader itself holds besides the grid and the names: the token
+// buffers of both threads and the planner's.
+constexpr std::uint64_t ReaderBufferBytes = 3u << 20;
 
 void RequireExtent(std::int32_t value, const char* what, std::uint64_t offset)
 {
@@ -70,27 +82,83 @@ MapHeader ReadMapHeader(TokenReader& reader)
     return header;
 }
 
-MapReadResult ReadMapFile(ByteSource& source, ProgressSink* progress, std::uint64_t totalBytes, std::uint64_t maxCells)
+namespace {
+
+// The read; `needed` learns what the map will take once the header is known.
+MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed)
 {
-    TokenReader reader(source, 0, 1u << 16);
+    const std::uint64_t size = file.Size();
+    const std::unique_ptr<ByteSource> source = file.Range(0, size);
+    TokenReader reader(*source, 0, TokenReader::BufferFor(size));
     MapHeader header = ReadMapHeader(reader);
-    if (static_cast<std::uint64_t>(header.Width) * static_cast<std::uint64_t>(header.Height) > maxCells)
+    needed = "a map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height) + " cells: it needs "
+        + MegabytesText(TileGrid::BytesFor(header.Width, header.Height) + header.Textures.MemoryBytes()
+                        + ReaderBufferBytes);
+    const std::uint64_t cellCount = static_cast<std::uint64_t>(header.Width) * static_cast<std::uint64_t>(header.Height);
+    if (cellCount > options.MaxCells)
         throw MapFileError("A map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height)
                            + " cells is larger than this reader allows");
+    const bool hasCells = reader.SkipSpace();
+    const std::uint64_t cellStart = reader.Offset();
     const FirstCell first = ReadFirstCell(reader, header);
+    const bool twoThreads = hasCells && !first.Run.EarlyEnd && size - cellStart >= options.TwoThreadBytes
+        && cellCount >= options.TwoThreadCells;
+
+    CellSplit split;
     MapReadResult result;
-    result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
-    StoreFirstCell(result.Map.Tiles, first);
-    const CellRun run = first.Run.EarlyEnd ? first.Run
-                                           : ParseCells(reader, result.Map.Tiles, 1, result.Map.Tiles.CellCount(),
-                                                        NoStopOffset, progress, totalBytes);
+    if (twoThreads && cellCount >= PlanBesideGridCells) {
+        // Where the second thread starts is worked out while this one makes
+        // the grid (both take a few tenths of a second on the largest maps).
+        std::exception_ptr planFailure;
+        {
+            std::jthread planner([&] {
+                try {
+                    split = PlanCellSplit(file, cellStart);
+                } catch (...) {
+                    planFailure = std::current_exception();
+                }
+            });
+            result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
+        } // the planner is joined here, also when the grid cannot be made
+        if (planFailure)
+            std::rethrow_exception(planFailure);
+    } else {
+        if (twoThreads)
+            split = PlanCellSplit(file, cellStart);
+        result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
+    }
+    TileGrid& grid = result.Map.Tiles;
+    StoreFirstCell(grid, first);
     result.Map.Name = std::move(header.Name);
     result.Map.Textures = std::move(header.Textures);
     result.Map.CaptureTheFlag = header.CaptureTheFlag;
+
+    const CellRun run = first.Run.EarlyEnd ? first.Run
+        : twoThreads && split.Usable(grid.CellCount(), size)
+            ? ReadCellsInTwo(reader, file, grid, split, progress)
+            : ParseCells(reader, grid, 1, grid.CellCount(), NoStopOffset, progress, size);
     result.EarlyEnd = run.EarlyEnd;
     result.CellsRead = run.Next;
     result.PartialCell = run.PartialCell;
     return result;
+}
+
+} // namespace
+
+MapReadResult ReadMapFile(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options)
+{
+    std::string needed = "the map's header: it needs " + MegabytesText(ReaderBufferBytes);
+    // Large blocks are checked before they are taken (the grid); what is
+    // left to fail here are small ones and the threads' stacks.
+    try {
+        return ReadAll(file, progress, options, needed);
+    } catch (const std::bad_alloc&) {
+        throw NotEnoughMemory("Not enough memory to read " + needed);
+    } catch (const std::system_error& error) {
+        if (!IsMemoryShortage(error))
+            throw;
+        throw NotEnoughMemory("Not enough memory to read " + needed + " (" + error.what() + ")");
+    }
 }
 
 } // namespace talvor

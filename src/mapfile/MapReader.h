@@ -7,20 +7,27 @@
 
 namespace talvor {
 
-// Reads a whole map from `source`. A file that does not parse, whose size
-// is outside 1..9999, or that ends before its header and texture names are
-// complete is refused with MapFileError (nothing is built from it). A file
-// that ends among the cells gives the partial map with EarlyEnd set.
-// `totalBytes` (if known) and `progress` report how far reading has come;
-// the progress sink can cancel (OperationCancelled).
-// `maxCells` refuses a declared size of more cells than that before any grid
-// is made (the fuzzer bounds its memory with it).
-MapReadResult ReadMapFile(ByteSource& source, ProgressSink* progress = nullptr, std::uint64_t totalBytes = 0,
-                          std::uint64_t maxCells = ~std::uint64_t{0});
+// How the reader goes about a file. The defaults are what the editor and
+// tlvtool use; the fuzzer bounds its memory and makes small files take the
+// two-thread path too.
+struct MapReadOptions {
+    // A declared size of more cells than this is refused before any grid is made.
+    std::uint64_t MaxCells = ~std::uint64_t{0};
+    // Two threads share the cell list when it holds at least this many
+    // bytes and the map at least this many cells; otherwise one reads it all.
+    std::uint64_t TwoThreadBytes = 32u << 20;
+    std::uint64_t TwoThreadCells = 1024;
+};
 
-// Reads an open regular file of `size` bytes, splitting a large cell list
-// between two threads when the file has the editor's own layout (one cell
-// a line) and checking that split; otherwise one thread reads it all.
-MapReadResult ReadMapFileFd(int fd, const std::string& path, std::uint64_t size, ProgressSink* progress = nullptr);
+// Reads a whole map. This is the one way a map file is read: Load in the
+// editor, tlvtool (both through LoadMapFromPath) and the fuzzer come here.
+// A file that does not parse, whose size is outside 1..9999, or that ends
+// before its header and texture names are complete is refused with
+// MapFileError (nothing is built from it). A file that ends among the cells
+// gives the partial map with EarlyEnd set. A map that does not fit in the
+// memory the process can get raises NotEnoughMemory, saying what it needs.
+// `progress` hears how far reading has come and can cancel
+// (OperationCancelled).
+MapReadResult ReadMapFile(const MapBytes& file, ProgressSink* progress = nullptr, const MapReadOptions& options = {});
 
 } // namespace talvor

@@ -4,6 +4,7 @@
 #include "MapFileTypes.h"
 #include "MapNames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,13 @@ class TokenReader {
 public:
     explicit TokenReader(ByteSource& source, std::uint64_t startOffset = 0,
                          std::size_t bufferSize = 1u << 20);
+
+    // A buffer size for reading `bytes` bytes: the whole of a small file,
+    // at most 1 MiB, and never less than the cell parser's fast path needs.
+    static std::size_t BufferFor(std::uint64_t bytes)
+    {
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes + 1, 4096, 1u << 20));
+    }
 
     // Skips white space. False when nothing but white space is left.
     bool SkipSpace()
