@@ -4,8 +4,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen window_benchmark [--file MAP.tlv] [--runs R]
 #include "Application.h"
-#include "BackgroundWork.h"
+#include "Dialogs.h"
 #include "MapFileIO.h"
+#include "TestHooks.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -73,9 +74,9 @@ int main(int argc, char** argv)
     }
     TApplication application;
     application.Initialize(argc, argv);
-    application.SetExceptionDisplay([](const std::string&, const std::string& text, bool) {
+    TestHooks.Messages = [](const std::string&, const std::string& text, bool) {
         std::fprintf(stderr, "message: %s\n", text.c_str());
-    });
+    };
     application.CreateForm(Form1);
     Form1->Show();
     QApplication::processEvents();
@@ -95,11 +96,11 @@ int main(int argc, char** argv)
     if (!file.empty()) {
         std::vector<double> load, save, loadGap, saveGap, plainLoad, plainSave;
         const std::string copy = file + ".saved";
-        TFileDialog::SetResponder([&](TFileDialog& d) {
+        TestHooks.FileDialogs = [&](TFileDialog& d) {
             d.FileName = d.Kind == TFileDialog::TKind::Open ? file : copy;
             return true;
-        });
-        const int dialogsBefore = TBackgroundWork::DialogsShown;
+        };
+        const int dialogsBefore = TestHooks.ProgressDialogsShown;
         for (int r = 0; r < runs; ++r) {
             // The file layer alone, as the window did before the work moved
             // off its thread.
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
                     Median(save), 100.0 * (Median(save) / Median(plainSave) - 1), 1000 * Median(saveGap));
         std::printf("worst gaps of all runs: load %.0f ms, save %.0f ms; progress dialogs shown: %d\n",
                     1000 * *std::max_element(loadGap.begin(), loadGap.end()),
-                    1000 * *std::max_element(saveGap.begin(), saveGap.end()), TBackgroundWork::DialogsShown - dialogsBefore);
+                    1000 * *std::max_element(saveGap.begin(), saveGap.end()), TestHooks.ProgressDialogsShown - dialogsBefore);
     }
     application.DestroyMainForm();
     return 0;

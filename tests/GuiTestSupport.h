@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "TestHooks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,20 +17,19 @@
 namespace talvor::test {
 
 // Collects what the exception display and warnings would show, instead of
-// modal boxes, for the life of a test.
+// modal boxes.
 class MessageRecorder {
 public:
     struct Message {
         std::string Title, Text;
         bool Warning;
     };
-    MessageRecorder()
+    void Install()
     {
-        Application->SetExceptionDisplay([this](const std::string& title, const std::string& text, bool warning) {
+        TestHooks.Messages = [this](const std::string& title, const std::string& text, bool warning) {
             Messages.push_back({title, text, warning});
-        });
+        };
     }
-    ~MessageRecorder() { Application->SetExceptionDisplay(nullptr); }
     std::vector<Message> Messages;
     std::vector<std::string> Errors() const
     {
@@ -48,9 +48,9 @@ public:
     struct Seen {
         std::string Name, DefaultExt, Filter;
     };
-    DialogScript()
+    void Install()
     {
-        TFileDialog::SetResponder([this](TFileDialog& dialog) {
+        TestHooks.FileDialogs = [this](TFileDialog& dialog) {
             Asked.push_back({dialog.Name, dialog.DefaultExt, dialog.Filter});
             if (Answers.empty()) {
                 ADD_FAILURE() << "unexpected dialog " << dialog.Name;
@@ -62,13 +62,29 @@ public:
                 return false;
             dialog.FileName = answer;
             return true;
-        });
+        };
     }
-    ~DialogScript() { TFileDialog::SetResponder(nullptr); }
     void Confirm(const std::string& path) { Answers.push_back(path); }
     void Cancel() { Answers.push_back(""); }
     std::deque<std::string> Answers;
     std::vector<Seen> Asked;
+};
+
+// The one fixture that owns the toolkit's test hooks: every hook goes back
+// to its default before and after each test, messages are recorded and file
+// dialogs answered by the test.
+class HookedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestHooks = TTestHooks {};
+        Recorder.Install();
+        Dialogs.Install();
+    }
+    void TearDown() override { TestHooks = TTestHooks {}; }
+
+    MessageRecorder Recorder;
+    DialogScript Dialogs;
 };
 
 inline QImage Render(QWidget* widget)

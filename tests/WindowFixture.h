@@ -14,16 +14,21 @@ namespace talvor::test {
 
 // A fresh main window, shown on the offscreen platform, with the message
 // boxes and file dialogs answered by the test.
-class WindowTest : public ::testing::Test {
+class WindowTest : public HookedTest {
 protected:
     void SetUp() override
     {
+        HookedTest::SetUp();
         Form = std::make_unique<TForm1>(Application);
         F = Form.get();
         F->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(F->Window()));
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override
+    {
+        Form.reset();
+        HookedTest::TearDown();
+    }
 
     // A left click at a pixel of the map view, as the user makes it.
     void ClickView(int x, int y, Qt::MouseButton button = Qt::LeftButton)
@@ -54,8 +59,6 @@ protected:
     }
     int Repaints() const { return F->PaintBox1->RepaintRequests(); }
 
-    MessageRecorder Recorder;
-    DialogScript Dialogs;
     std::unique_ptr<TForm1> Form;
     TForm1* F = nullptr;
 };

@@ -2,7 +2,7 @@
 // the loaded map applied as before.
 #include "WindowFixture.h"
 
-#include "BackgroundWork.h"
+#include "TestHooks.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,17 +17,6 @@ namespace {
 
 class ProgressTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        Shown = TBackgroundWork::DialogsShown;
-    }
-    void TearDown() override
-    {
-        TBackgroundWork::CancelWhen = nullptr;
-        TBackgroundWork::DialogDelayMs = 500;
-        WindowTest::TearDown();
-    }
     // A map large enough to be read by two threads.
     std::string BigMap(int size = 1500)
     {
@@ -41,12 +30,11 @@ protected:
     }
     void CancelAt(double fraction)
     {
-        TBackgroundWork::CancelWhen = [fraction](std::uint64_t done, std::uint64_t total) {
+        TestHooks.CancelWhen = [fraction](std::uint64_t done, std::uint64_t total) {
             return total > 0 && static_cast<double>(done) >= fraction * static_cast<double>(total);
         };
     }
     TempFolder Folder;
-    int Shown = 0;
 };
 
 } // namespace
@@ -58,7 +46,7 @@ TEST_F(ProgressTest, SmallMapsShowNoDialog)
     Dialogs.Confirm(Folder.File("small.tlv"));
     F->Load1->Click();
     EXPECT_TRUE(Recorder.Messages.empty());
-    EXPECT_EQ(TBackgroundWork::DialogsShown, Shown);
+    EXPECT_EQ(TestHooks.ProgressDialogsShown, 0);
 }
 
 TEST_F(ProgressTest, CancelledLoadLeavesMapAndControlsAsTheyWere)
@@ -86,7 +74,7 @@ TEST_F(ProgressTest, CancelledLoadLeavesMapAndControlsAsTheyWere)
         }
     }
     // Not cancelled, the same file loads whole.
-    TBackgroundWork::CancelWhen = nullptr;
+    TestHooks.CancelWhen = nullptr;
     Dialogs.Confirm(BigMap(1500));
     F->Load1->Click();
     EXPECT_EQ(F->MapWidth, 1500);
@@ -107,7 +95,7 @@ TEST_F(ProgressTest, CancelledSaveLeavesTheOldFileAndNoTemporary)
         EXPECT_EQ(ReadFile(path), "old contents");
         EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"map.tlv"});
     }
-    TBackgroundWork::CancelWhen = nullptr;
+    TestHooks.CancelWhen = nullptr;
     Dialogs.Confirm(path);
     F->Save1->Click();
     EXPECT_EQ(talvor::LoadMapFromPath(path).Map.Tiles.Width(), 1500);
@@ -116,10 +104,10 @@ TEST_F(ProgressTest, CancelledSaveLeavesTheOldFileAndNoTemporary)
 TEST_F(ProgressTest, DialogAppearsForLongWorkAndItsCancelButtonCancels)
 {
     const std::string path = BigMap(1500);
-    TBackgroundWork::DialogDelayMs = 0;
+    TestHooks.ProgressDialogDelayMs = 0;
     std::atomic<bool> pressed{false};
     // Hold the work at its first report until the user has pressed Cancel.
-    TBackgroundWork::CancelWhen = [&pressed](std::uint64_t, std::uint64_t) {
+    TestHooks.CancelWhen = [&pressed](std::uint64_t, std::uint64_t) {
         for (int i = 0; i < 5000 && !pressed.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return false;
@@ -138,7 +126,7 @@ TEST_F(ProgressTest, DialogAppearsForLongWorkAndItsCancelButtonCancels)
     });
     Dialogs.Confirm(path);
     F->Load1->Click();
-    EXPECT_EQ(TBackgroundWork::DialogsShown, Shown + 1);
+    EXPECT_EQ(TestHooks.ProgressDialogsShown, 1);
     EXPECT_NE(label.find("big1500.tlv"), std::string::npos) << label;
     EXPECT_EQ(F->MapWidth, 10); // cancelled
     EXPECT_TRUE(Recorder.Messages.empty());

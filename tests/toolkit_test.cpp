@@ -36,16 +36,21 @@ struct Log {
     void operator()(const std::string& entry) { Runs.push_back(entry); }
 };
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public HookedTest {
 protected:
     void SetUp() override
     {
+        HookedTest::SetUp();
         Form = std::make_unique<TestForm>();
         Form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->Window()));
     }
+    void TearDown() override
+    {
+        Form.reset();
+        HookedTest::TearDown();
+    }
     std::unique_ptr<TestForm> Form;
-    MessageRecorder Recorder;
     Log Runs;
 };
 

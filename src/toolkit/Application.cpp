@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Forms.h"
+#include "TestHooks.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -97,8 +98,8 @@ void TApplication::ShowWarning(const std::string& message)
 void TApplication::ShowBox(const std::string& text, bool warning)
 {
     try {
-        if (Display) {
-            Display(Title, text, warning);
+        if (TestHooks.Messages) {
+            TestHooks.Messages(Title, text, warning);
             return;
         }
         if (!QApplication::instance()) { // failed before the toolkit started

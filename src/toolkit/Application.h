@@ -51,11 +51,6 @@ public:
     // A warning that is not an error (the operation went through).
     void ShowWarning(const std::string& message);
 
-    // Where the exception display and warnings go instead of a modal box
-    // (tests). `warning` tells the two apart.
-    using ExceptionDisplay = std::function<void(const std::string& title, const std::string& text, bool warning)>;
-    void SetExceptionDisplay(ExceptionDisplay display) { Display = std::move(display); }
-
     std::string Title;
     TForm* MainForm() const { return Main.get(); }
     QWidget* MainWidget() const;
@@ -69,7 +64,6 @@ private:
 
     std::unique_ptr<QApplication> OwnApp;
     std::unique_ptr<TForm> Main;
-    ExceptionDisplay Display;
 };
 
 // The one application object, as the toolkit's own global.

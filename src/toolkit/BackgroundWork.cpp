@@ -1,6 +1,7 @@
 #include "BackgroundWork.h"
 
 #include "Application.h"
+#include "TestHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,15 +13,11 @@
 #include <memory>
 #include <thread>
 
-int TBackgroundWork::DialogDelayMs = 500;
-std::function<bool(std::uint64_t, std::uint64_t)> TBackgroundWork::CancelWhen;
-int TBackgroundWork::DialogsShown = 0;
-
 bool TBackgroundWork::TProgress::Report(std::uint64_t done, std::uint64_t total)
 {
     DoneSoFar.store(done);
     TotalKnown.store(total);
-    if (CancelWhen && CancelWhen(done, total))
+    if (TestHooks.CancelWhen && TestHooks.CancelWhen(done, total))
         Cancel();
     return !Cancelled();
 }
@@ -52,7 +49,7 @@ void TBackgroundWork::Run(const std::string& title, const std::string& label,
     clock.start();
     std::unique_ptr<QProgressDialog> dialog;
     while (!finished.load()) {
-        if (!dialog && clock.elapsed() >= DialogDelayMs) {
+        if (!dialog && clock.elapsed() >= TestHooks.ProgressDialogDelayMs) {
             dialog = std::make_unique<QProgressDialog>(QString::fromStdString(title + " " + label + "..."),
                                                        "Cancel", 0, 1000, Application ? Application->MainWidget() : nullptr);
             dialog->setWindowTitle(QString::fromStdString(title));
@@ -62,7 +59,7 @@ void TBackgroundWork::Run(const std::string& title, const std::string& label,
             dialog->setAutoReset(false);
             QObject::connect(dialog.get(), &QProgressDialog::canceled, [&progress] { progress.Cancel(); });
             dialog->show();
-            ++DialogsShown;
+            ++TestHooks.ProgressDialogsShown;
             QApplication::restoreOverrideCursor(); // the dialog takes the user's input now
             busyCursor = false;
         }

@@ -8,8 +8,9 @@
 // Runs long work (loading or saving a large map) on a worker thread while
 // this, the user-interface thread, keeps handling events: the window goes on
 // repainting. User input waits until the work is done; once the work has run
-// for DialogDelayMs a modal progress dialog (percentage, file name, Cancel)
-// appears. Small jobs finish before that and show nothing.
+// for half a second (TestHooks.ProgressDialogDelayMs) a modal progress dialog
+// (percentage, file name, Cancel) appears. Small jobs finish before that and
+// show nothing.
 class TBackgroundWork {
 public:
     // Shared with the worker: it reports progress, and reads whether the user
@@ -33,11 +34,4 @@ public:
     // on this thread, whatever it raised. `title` and `label` are shown in the
     // dialog ("Loading", "map.tlv").
     static void Run(const std::string& title, const std::string& label, const std::function<void(TProgress&)>& work);
-
-    static int DialogDelayMs; // 500 by default
-    // Tests: consulted by every progress report; answering true cancels, as
-    // the dialog's Cancel button does.
-    static std::function<bool(std::uint64_t done, std::uint64_t total)> CancelWhen;
-    // Tests and benchmarks: how many progress dialogs have been shown.
-    static int DialogsShown;
 };

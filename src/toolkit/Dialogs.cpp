@@ -1,15 +1,12 @@
 #include "Dialogs.h"
 
+#include "TestHooks.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
 
 namespace {
-TFileDialog::Responder& CurrentResponder()
-{
-    static TFileDialog::Responder responder;
-    return responder;
-}
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -21,8 +18,6 @@ std::vector<std::string> Split(const std::string& text, char separator)
     return parts;
 }
 } // namespace
-
-void TFileDialog::SetResponder(Responder responder) { CurrentResponder() = std::move(responder); }
 
 std::vector<std::string> TFileDialog::QtNameFilters() const
 {
@@ -53,8 +48,8 @@ std::vector<std::string> TFileDialog::QtNameFilters() const
 
 bool TFileDialog::Execute()
 {
-    if (CurrentResponder())
-        return CurrentResponder()(*this);
+    if (TestHooks.FileDialogs)
+        return TestHooks.FileDialogs(*this);
 
     QFileDialog dialog(Owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);

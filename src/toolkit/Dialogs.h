@@ -2,8 +2,8 @@
 
 #include "Types.h"
 
-#include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -20,13 +20,9 @@ public:
     std::string Filter;
     TKind Kind;
 
-    // Asks the user; true when a file was confirmed (FileName then holds it).
+    // Asks the user (or TestHooks.FileDialogs); true when a file was
+    // confirmed (FileName then holds it).
     bool Execute();
-
-    // Answers every dialog instead of the user (tests): gets the dialog,
-    // may set FileName, returns whether the user confirmed.
-    using Responder = std::function<bool(TFileDialog& dialog)>;
-    static void SetResponder(Responder responder);
 
     // The filter as Qt's name filters, one per entry.
     std::vector<std::string> QtNameFilters() const;

@@ -1,0 +1,3 @@
+#include "TestHooks.h"
+
+TTestHooks TestHooks;
