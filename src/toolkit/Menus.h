@@ -28,9 +28,6 @@ public:
     // dispatch point.
     void Click();
 
-    QAction* Action() const { return Act; }
-    QMenu* Submenu() const { return Menu; }
-
 private:
     friend class TMainMenu;
     friend class TPopupMenu;

@@ -181,12 +181,6 @@ std::string TComboBox::Text() const
     return static_cast<QComboBox*>(Widget())->lineEdit()->text().toStdString();
 }
 
-void TComboBox::SetText(const std::string& text)
-{
-    QSignalBlocker quiet(Widget());
-    static_cast<QComboBox*>(Widget())->lineEdit()->setText(Q(text));
-}
-
 void TComboBox::ShowIndex(int index)
 {
     auto* combo = static_cast<QComboBox*>(Widget());
@@ -243,7 +237,7 @@ void TComboBox::UserSelect(int index)
 
 // ---- TScrollBar -----------------------------------------------------------
 
-TScrollBar::TScrollBar(TWinControl* parent, const std::string& name, TScrollBarKind kind) : BarKind(kind)
+TScrollBar::TScrollBar(TWinControl* parent, const std::string& name, TScrollBarKind kind)
 {
     auto* bar = new QScrollBar(kind == TScrollBarKind::sbHorizontal ? Qt::Horizontal : Qt::Vertical,
                                parent->ClientWidget());

@@ -74,7 +74,6 @@ public:
     int ItemIndex() const { return Index; }
     void SetItemIndex(int index);
     std::string Text() const;
-    void SetText(const std::string& text);
 
     // The entries. Adding or clearing keeps the selection shown as it was.
     int Count() const { return static_cast<int>(Entries.size()); }
@@ -102,7 +101,6 @@ class TScrollBar : public TControl {
 public:
     TScrollBar(TWinControl* parent, const std::string& name, TScrollBarKind kind);
 
-    TScrollBarKind Kind() const { return BarKind; }
     int Min() const { return Minimum; }
     int Max() const { return Maximum; }
     int Position() const { return Pos; }
@@ -122,6 +120,5 @@ private:
     void MoveTo(int position);
     void FollowRange();
 
-    TScrollBarKind BarKind;
     int Minimum = 0, Maximum = 0, Pos = 0, Page = 0;
 };
