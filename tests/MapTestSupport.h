@@ -4,14 +4,19 @@
 #include "MapReader.h"
 #include "MapWriter.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <random>
+#include <source_location>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvor::test {
@@ -80,6 +85,44 @@ inline bool SameGrid(const TileGrid& a, const TileGrid& b)
     return true;
 }
 
+// Bytes around `at`, printable, for a failure message.
+inline std::string BytesAround(std::string_view bytes, std::size_t at)
+{
+    const std::size_t from = at < 16 ? 0 : at - 16, to = std::min(bytes.size(), at + 16);
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (i == at)
+            text += "[>]";
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+    if (at >= bytes.size())
+        text += "[>](the end)";
+    return text;
+}
+
+// Compares two byte strings of any size and reports where they first
+// differ, with the bytes around that place, never the whole strings.
+inline void ExpectSameBytes(std::string_view actual, std::string_view expected,
+                            std::source_location where = std::source_location::current())
+{
+    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (a == actual.end() && e == expected.end())
+        return;
+    const auto at = static_cast<std::size_t>(a - actual.begin());
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        << "the bytes differ first at offset " << at << " (actual " << actual.size() << " bytes, expected "
+        << expected.size() << ")\n  actual:   " << BytesAround(actual, at) << "\n  expected: "
+        << BytesAround(expected, at);
+}
+
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -91,6 +134,19 @@ inline std::string ReadFile(const std::string& path)
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in a folder, in no particular order.
+inline std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
 }
 
 // A fresh empty folder under the test's temporary directory.
@@ -105,17 +161,7 @@ public:
     }
     ~TempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
     std::string File(const std::string& name) const { return Path + "/" + name; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(Path.c_str())) {
-            while (dirent* entry = ::readdir(dir))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.push_back(entry->d_name);
-            ::closedir(dir);
-        }
-        return names;
-    }
+    std::vector<std::string> Entries() const { return FolderEntries(Path); }
     std::string Path;
 };
 

@@ -84,7 +84,7 @@ TEST_F(FilesTest, SaveThenLoadRestoresTheMapButNotTheCheckBox)
 
     // Saving right away keeps the loaded game mode, whatever the box shows.
     Save(Folder.File("again.tlv"));
-    EXPECT_EQ(ReadFile(Folder.File("again.tlv")), ReadFile(path));
+    ExpectSameBytes(ReadFile(Folder.File("again.tlv")), ReadFile(path));
 }
 
 TEST_F(FilesTest, LoadingThreeNamesIntoListsOfFive)

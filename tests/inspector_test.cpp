@@ -114,8 +114,16 @@ TEST_F(InspectorTest, RefreshLeavesEveryCellAsItWas)
                             &t.Invis, &t.Indes})
                 *b = random() % 2;
             t.PowerType = static_cast<std::int32_t>(random() % 20) - 1;
-            t.TopTexture = static_cast<std::int32_t>(random() % 5) - 1;
+            for (std::int32_t* texture : {&t.TopTexture, &t.NorthTexture, &t.SouthTexture, &t.EastTexture, &t.WestTexture})
+                *texture = static_cast<std::int32_t>(random() % 7) - 1;
         }
+    const std::pair<TComboBox*, std::int32_t TTile::*> lists[] = {
+        {F->ComboBoxTop, &TTile::TopTexture}, {F->ComboBoxNorth, &TTile::NorthTexture},
+        {F->ComboBoxSouth, &TTile::SouthTexture}, {F->ComboBoxEast, &TTile::EastTexture},
+        {F->ComboBoxWest, &TTile::WestTexture}};
+    for (const char* name : {"t0.bmp", "t1.bmp", "t2.bmp", "t3.bmp", "t4.bmp"})
+        for (const auto& [list, field] : lists)
+            list->AddItem(name);
     F->CheckBoxCapture->SetChecked(true);
     talvor::TileGrid before = F->Tiles.Clone();
     for (std::int32_t x = 0; x < 10; ++x)
@@ -126,8 +134,42 @@ TEST_F(InspectorTest, RefreshLeavesEveryCellAsItWas)
             EXPECT_EQ(F->CheckBoxWall->Checked(), before.At(x, y).Wall);
             const std::int32_t kind = before.At(x, y).PowerType;
             EXPECT_EQ(F->ComboBoxPower->ItemIndex(), kind >= 1 && kind <= 17 ? kind - 1 : -1);
+            for (const auto& [list, field] : lists) {
+                const std::int32_t index = before.At(x, y).*field;
+                EXPECT_EQ(list->ItemIndex(), index >= 0 && index < 5 ? index : -1) << list->Name;
+            }
         }
     EXPECT_TRUE(SameGrid(F->Tiles, before));
+}
+
+// Each of the five texture lists shows its own field of the cell: all five
+// differ, so two lists swapped or given the same field show up.
+TEST_F(InspectorTest, RefreshShowsEachTextureFieldInItsOwnList)
+{
+    for (const char* name : {"t0.bmp", "t1.bmp", "t2.bmp", "t3.bmp", "t4.bmp"})
+        for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
+            list->AddItem(name);
+    TTile wall;
+    wall.Wall = true;
+    wall.TopTexture = 4;
+    wall.NorthTexture = 0;
+    wall.SouthTexture = 3;
+    wall.EastTexture = 1;
+    wall.WestTexture = 2;
+    F->Tiles.At(2, 2) = wall;
+    ClickCell(2, 2);
+    const struct {
+        TComboBox* list;
+        int index;
+        const char* text;
+    } shown[] = {{F->ComboBoxTop, 4, "t4.bmp"}, {F->ComboBoxNorth, 0, "t0.bmp"}, {F->ComboBoxSouth, 3, "t3.bmp"},
+                 {F->ComboBoxEast, 1, "t1.bmp"}, {F->ComboBoxWest, 2, "t2.bmp"}};
+    for (const auto& [list, index, text] : shown) {
+        SCOPED_TRACE(list->Name);
+        EXPECT_EQ(list->ItemIndex(), index);
+        EXPECT_EQ(list->Text(), text);
+    }
+    EXPECT_EQ(F->Tiles.At(2, 2), wall);
 }
 
 TEST_F(InspectorTest, HandlersWriteTheShownStateAndAskForRepaintsAsTheTableSays)

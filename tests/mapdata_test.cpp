@@ -119,7 +119,7 @@ TEST(MapData, ResetGridKeepsSelectionScrollFlagAndClipboard)
     EXPECT_EQ(map.Tiles.At(20, 20), SampleWall());
 }
 
-TEST(MapData, FailedAllocationKeepsTheOldGridAndSize)
+TEST(MapData, InvalidSizeKeepsTheOldGridAndSize)
 {
     TMapData map;
     map.Tiles.At(3, 3).Lava = true;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -131,7 +133,7 @@ TEST(MapFile, RoundTripKeepsEveryStoredFieldAndBytes)
         EXPECT_EQ(back.Map.Textures, map.Textures);
         EXPECT_TRUE(back.Map.CaptureTheFlag);
         EXPECT_TRUE(SameGrid(back.Map.Tiles, map.Tiles)) << w << "x" << h;
-        EXPECT_EQ(WriteToString(back.Map), bytes);
+        ExpectSameBytes(WriteToString(back.Map), bytes);
     }
 }
 
@@ -524,15 +526,59 @@ TEST(MapFileIO, SaveReplacesAtomicallyAndKeepsPermissions)
 {
     TempFolder folder;
     const std::string path = folder.File("map.tlv");
-    WriteFile(path, std::string(100000, 'o')); // a longer old file
+    const std::string old(100000, 'o'); // a longer old file
+    WriteFile(path, old);
     ::chmod(path.c_str(), 0640);
+    // Whoever has the old file open goes on reading the old bytes: the new
+    // map is a new file renamed over the name, never the old one rewritten.
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(held, &before), 0);
     MapFileContents map = ArenaMap();
     SaveMapToPath(path, MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles});
-    EXPECT_EQ(ReadFile(path), WriteToString(map));
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    std::string kept(old.size() + 1, '\0');
+    const ssize_t n = ::pread(held, kept.data(), kept.size(), 0);
+    ::close(held);
+    kept.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    ExpectSameBytes(kept, old);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    ExpectSameBytes(ReadFile(path), WriteToString(map));
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"map.tlv"});
+}
+
+TEST(MapFileIO, SaveThroughASymbolicLinkReplacesTheFileItPointsTo)
+{
+    TempFolder folder;
+    ASSERT_EQ(::mkdir(folder.File("maps").c_str(), 0755), 0);
+    const std::string real = folder.File("maps/arena.tlv");
+    WriteFile(real, "old contents");
+    ::chmod(real.c_str(), 0600);
+    // A link relative to its own folder, and a link to that link.
+    ASSERT_EQ(::symlink("maps/arena.tlv", folder.File("link.tlv").c_str()), 0);
+    ASSERT_EQ(::symlink(folder.File("link.tlv").c_str(), folder.File("chain.tlv").c_str()), 0);
+    MapFileContents map = ArenaMap();
+    for (const char* name : {"link.tlv", "chain.tlv"}) {
+        SCOPED_TRACE(name);
+        map.Name = name;
+        SaveMapToPath(folder.File(name), MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles});
+        ExpectSameBytes(ReadFile(real), WriteToString(map));
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.File(name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    char target[64] = {};
+    ASSERT_GT(::readlink(folder.File("link.tlv").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "maps/arena.tlv");
+    std::vector<std::string> entries = folder.Entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"chain.tlv", "link.tlv", "maps"}));
+    EXPECT_EQ(FolderEntries(folder.File("maps")), std::vector<std::string>{"arena.tlv"});
 }
 
 TEST(MapFileIO, CancelledSaveLeavesTheOldFile)

@@ -127,12 +127,12 @@ TEST(Tlvtool, ExitStatusesForRefusedAndShortFiles)
     EXPECT_NE(run.Err.find("ended after 23 of 25 cells"), std::string::npos) << run.Err;
     run = Tool(folder, "copy '" + shortFile + "' '" + folder.File("copy.tlv") + "'");
     EXPECT_EQ(run.Status, 3);
-    EXPECT_EQ(ReadFile(folder.File("copy.tlv")), goodBytes); // the missing cells are reset ones
+    ExpectSameBytes(ReadFile(folder.File("copy.tlv")), goodBytes); // the missing cells are reset ones
 
     // copy of a file in another layout writes the editor's form.
     WriteFile(bad, "N 1 1 0 0 1 0 0 0 0 0 0 1");
     EXPECT_EQ(Tool(folder, "copy '" + bad + "' '" + folder.File("c2.tlv") + "'").Status, 0);
-    EXPECT_EQ(ReadFile(folder.File("c2.tlv")), "N\r\n1\r\n1\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n");
+    ExpectSameBytes(ReadFile(folder.File("c2.tlv")), "N\r\n1\r\n1\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n");
 }
 
 TEST(Tlvtool, NewMapsGetNoTextureWarningButOtherIndicesDo)

@@ -339,7 +339,7 @@ TEST_F(WindowTest, LargestMapChangesSizeAndDrawsItsCorner)
     ChangeSize(10, 10);
 }
 
-TEST_F(WindowTest, LoadedGameModeLeavesTheCheckBoxAlone)
+TEST_F(WindowTest, GameModeBoxStoresTheModeAndDrawsNothing)
 {
     Click(F->CheckBoxCapture);
     EXPECT_TRUE(F->CaptureTheFlag);
