@@ -153,8 +153,9 @@ int main(int argc, char** argv)
         }
     }
     const std::string file = dir + "/talvor-bench.tlv";
+    const double gridMiB = static_cast<double>(TileGrid::BytesFor(size, size)) / 1048576.0;
     std::printf("map %d x %d, %zu cells, grid %.0f MiB, %d runs (medians)\n", size, size,
-                static_cast<std::size_t>(size) * size, TileGrid::BytesFor(size, size) / 1048576.0, runs);
+                static_cast<std::size_t>(size) * size, gridMiB, runs);
 
     TMapData map;
     std::vector<double> reset;
@@ -224,8 +225,7 @@ int main(int argc, char** argv)
         loadPeak = std::max(loadPeak, peak);
     }
     std::printf("Load (fresh process)      %8.3f s  %7.0f MB/s  peak %7.0f MiB (grid %.0f MiB + %.0f MiB)\n",
-                Median(load), mb / Median(load), loadPeak, TileGrid::BytesFor(size, size) / 1048576.0,
-                loadPeak - TileGrid::BytesFor(size, size) / 1048576.0);
+                Median(load), mb / Median(load), loadPeak, gridMiB, loadPeak - gridMiB);
     std::printf("  plain read floor (cat)  %8.3f s  %7.0f MB/s   ratio %.2f\n", Median(cat), mb / Median(cat),
                 Median(load) / Median(cat));
 

@@ -34,7 +34,7 @@ double TimeIt(Step step)
     timer.start();
     step();
     QApplication::processEvents(); // include the repaint it asked for
-    return timer.nsecsElapsed() / 1e9;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
 // The longest time the event loop went without running a zero-interval
@@ -55,7 +55,7 @@ double WorstGap(Step step)
     sinceTick.restart();
     step();
     worst = std::max(worst, sinceTick.nsecsElapsed()); // the stretch up to the end
-    return worst / 1e9;
+    return static_cast<double>(worst) / 1e9;
 }
 
 } // namespace

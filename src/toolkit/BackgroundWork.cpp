@@ -65,7 +65,8 @@ void TBackgroundWork::Run(const std::string& title, const std::string& label,
         }
         if (dialog) {
             const std::uint64_t total = progress.Total();
-            dialog->setValue(total ? static_cast<int>(1000.0 * static_cast<double>(progress.Done()) / total) : 0);
+            const double done = static_cast<double>(progress.Done());
+            dialog->setValue(total ? static_cast<int>(1000.0 * done / static_cast<double>(total)) : 0);
             if (progress.Cancelled())
                 dialog->setLabelText(QString::fromStdString("Cancelling " + label + "..."));
         }
