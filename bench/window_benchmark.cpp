@@ -115,7 +115,7 @@ int main(int argc, char** argv)
             }
             loadGap.push_back(WorstGap([] { Form1->Load1->Click(); }));
             plainSave.push_back(TimeIt([&] {
-                const talvor::TextureList textures(Form1->ComboBoxNorth->Items());
+                const talvor::TextureList textures = TextureNames(*Form1->ComboBoxNorth->Items());
                 talvor::SaveMapToPath(copy, talvor::MapFileView{Form1->Edit2->Text(), textures, Form1->CaptureTheFlag,
                                                                 Form1->Tiles});
             }));

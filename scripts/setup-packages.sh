@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev libgtest-dev libpng-dev
+    qt6-base-dev qt6-base-private-dev libgl-dev libgtest-dev libpng-dev
     xvfb xdotool imagemagick xauth python3
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info

@@ -4,9 +4,15 @@
 #include "Dialogs.h"
 #include "TestHooks.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QStyleOptionComboBox>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -93,5 +99,53 @@ inline QImage Render(QWidget* widget)
 }
 
 inline void ProcessEvents() { QApplication::processEvents(); }
+
+// A user's pick of entry `index` in a drop-down list: a click on the arrow
+// opens the list, the mouse moves onto the entry and clicks it.
+inline void PickEntry(QComboBox* combo, int index)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    QAbstractItemView* view = combo->view();
+    if (!view->isVisible()) {
+        ADD_FAILURE() << "the drop-down of " << combo->objectName().toStdString() << " did not open";
+        return;
+    }
+    const QModelIndex entry = view->model()->index(index, 0);
+    view->scrollTo(entry); // as the user scrolls the drop-down
+    const QPoint at = view->visualRect(entry).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (view->isVisible())
+        ADD_FAILURE() << "the drop-down of " << combo->objectName().toStdString() << " stayed open";
+}
+
+// A turn of the mouse wheel over `widget` by `notches` (positive: away from
+// the user), delivered as the window system delivers one: to the widget under
+// the mouse, which may take the focus for it.
+inline void TurnWheel(QWidget* widget, int notches, QPoint at = {})
+{
+    if (at.isNull())
+        at = widget->rect().center();
+    QWidget* top = widget->window();
+    QWindowSystemInterface::handleWheelEvent(top->windowHandle(), QPointF(widget->mapTo(top, at)),
+                                             QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QApplication::processEvents();
+}
+
+// Keys as the keyboard sends them: to whatever has the focus.
+inline void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+inline void TypeText(const std::string& text)
+{
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(text));
+}
 
 } // namespace talvor::test

@@ -39,8 +39,8 @@ protected:
     void ClickCell(int column, int row) { ClickView(column * 33 + 10, row * 33 + 10); }
     // A user's click on a check box or radio button.
     static void Click(TControl* control) { QTest::mouseClick(control->Widget(), Qt::LeftButton, {}, QPoint(5, 8)); }
-    // A user's pick of an entry in a list.
-    static void Pick(TComboBox* list, int index) { list->UserSelect(index); }
+    // A user's pick of an entry in a list, in its drop-down.
+    static void Pick(TComboBox* list, int index) { PickEntry(static_cast<QComboBox*>(list->Widget()), index); }
     // A user's edit that replaces the whole text at once (as pasting does).
     static void Type(TEdit* edit, const std::string& text)
     {

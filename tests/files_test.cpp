@@ -32,7 +32,7 @@ protected:
     {
         std::vector<std::vector<std::string>> lists;
         for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
-            lists.push_back(list->Items());
+            lists.push_back(list->Items()->ToVector());
         return lists;
     }
     TempFolder Folder;
@@ -42,7 +42,7 @@ using Names = std::vector<std::string>;
 
 } // namespace
 
-TEST_F(FilesTest, SaveThenLoadRestoresTheMapButNotTheCheckBox)
+TEST_F(FilesTest, SaveThenLoadRestoresTheMapAndTheGameModeBox)
 {
     AddTexture("/some/folder/rock.bmp");
     AddTexture("sand.bmp");
@@ -75,14 +75,14 @@ TEST_F(FilesTest, SaveThenLoadRestoresTheMapButNotTheCheckBox)
     EXPECT_EQ(F->EditX->Text(), "25");
     EXPECT_EQ(F->EditY->Text(), "12");
     EXPECT_TRUE(F->CaptureTheFlag);
-    EXPECT_FALSE(F->CheckBoxCapture->Checked()); // left as it was
+    EXPECT_TRUE(F->CheckBoxCapture->Checked()); // the box shows the loaded game mode
     EXPECT_EQ(Lists(), std::vector<Names>(5, Names{"rock.bmp", "sand.bmp"}));
     EXPECT_TRUE(SameGrid(F->Tiles, saved));
     EXPECT_TRUE(F->ScrollBar1->Enabled());
     EXPECT_EQ(F->ScrollBar1->Max(), 5);
     EXPECT_FALSE(F->ScrollBar2->Enabled());
 
-    // Saving right away keeps the loaded game mode, whatever the box shows.
+    // Saving right away writes the same file.
     Save(Folder.File("again.tlv"));
     ExpectSameBytes(ReadFile(Folder.File("again.tlv")), ReadFile(path));
 }
@@ -158,7 +158,10 @@ TEST_F(FilesTest, NamesThatWouldNotReadBackAreRefused)
         EXPECT_NE(Recorder.Errors()[0].find("Cannot add the texture"), std::string::npos) << Recorder.Errors()[0];
         EXPECT_NE(Recorder.Errors()[0].find(why), std::string::npos) << Recorder.Errors()[0];
         // The name as a message can show it: a zero byte would end the message.
-        EXPECT_NE(Recorder.Errors()[0].find("\"" + talvor::PrintableName(name) + "\""), std::string::npos);
+        std::string quoted = "\""; // built up in steps: GCC 12 misreads "..." + string + "..." at -O3 (-Wrestrict)
+        quoted += talvor::PrintableName(name);
+        quoted += '"';
+        EXPECT_NE(Recorder.Errors()[0].find(quoted), std::string::npos);
         EXPECT_EQ(F->ComboBoxTop->Count(), 0);
 
         F->Edit2->SetText(name);
@@ -237,7 +240,7 @@ TEST_F(FilesTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
         EXPECT_EQ(F->MapWidth, 30);
         EXPECT_EQ(F->Edit2->Text(), "Mine");
         EXPECT_EQ(F->EditX->Text(), "30");
-        EXPECT_EQ(F->ComboBoxTop->Items(), Names{"a.bmp"});
+        EXPECT_EQ(F->ComboBoxTop->Items()->ToVector(), Names{"a.bmp"});
         EXPECT_TRUE(F->Tiles.At(5, 5).Lava);
         EXPECT_TRUE(F->CaptureTheFlag);
         if (path == bad) {
@@ -262,15 +265,116 @@ TEST_F(FilesTest, ShortFileLoadsWhatItHasShowsItAndWarns)
     EXPECT_EQ(F->InspectorTile, F->Tiles.At(1, 1)); // and so does the inspector
 }
 
-TEST_F(FilesTest, LegacyCodePageNamesShowAsWindows1252)
+TEST_F(FilesTest, LoadingSetsTheGameModeBoxAsAClickWould)
 {
-    WriteFile(Folder.File("old.tlv"), "Ar\xe8na\x80 1 1 0 1 p\xe9.bmp 1 0 0 0 0 0 0 1");
-    Load(Folder.File("old.tlv"));
-    EXPECT_EQ(F->Edit2->Text(), "Ar\xc3\xa8na\xe2\x82\xac");
-    EXPECT_EQ(F->ComboBoxTop->Items(), Names{"p\xc3\xa9.bmp"});
+    const talvor::TileGrid grid = talvor::TileGrid::CreateReset(3, 3);
+    const talvor::TextureList none;
+    talvor::SaveMapToPath(Folder.File("ctf.tlv"), talvor::MapFileView{"Ctf", none, true, grid});
+    talvor::SaveMapToPath(Folder.File("plain.tlv"), talvor::MapFileView{"Plain", none, false, grid});
+    F->Tiles.At(1, 1).Spawn = F->Tiles.At(1, 1).Flag = true;
+    ClickCell(1, 1); // a floor cell: the flag box and the teams follow the game mode
+    std::vector<std::string> ran;
+    auto handler = F->CheckBoxCapture->OnClick;
+    F->CheckBoxCapture->OnClick = [&](TObject* sender) { ran.push_back("capture"); handler(sender); };
+    struct Step {
+        const char* file;
+        bool capture;
+        int handlerRuns;
+    };
+    const Step steps[] = {{"ctf.tlv", true, 1}, {"ctf.tlv", true, 1}, {"plain.tlv", false, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file);
+        Load(Folder.File(step.file));
+        EXPECT_EQ(F->CheckBoxCapture->Checked(), step.capture);
+        EXPECT_EQ(F->CaptureTheFlag, step.capture);
+        EXPECT_EQ(ran.size(), static_cast<std::size_t>(step.handlerRuns)); // only when the box changes
+        // The loaded map's cell (1, 1) is plain floor: the enabling rules
+        // follow the box as after a click.
+        EXPECT_EQ(F->CheckBoxFlag->Enabled(), step.capture);
+        EXPECT_FALSE(F->RadioButtonFlagTeam1->Enabled());
+    }
+    EXPECT_TRUE(Recorder.Messages.empty());
+}
+
+TEST_F(FilesTest, SavingPowerUpsWithoutAKindWarnsThatTheyBecomePlainFloor)
+{
+    const std::string path = Folder.File("power.tlv");
+    auto powerUp = [&](int x, int y, std::int32_t kind) {
+        F->Tiles.At(x, y).Power = true;
+        F->Tiles.At(x, y).PowerType = kind;
+    };
+    Save(path); // none: no warning
+    EXPECT_TRUE(Recorder.Messages.empty());
+
+    powerUp(4, 1, 0);
+    powerUp(2, 7, 0); // first in file order: column 2 comes before column 4
+    powerUp(3, 3, 5); // has a kind: kept
+    F->Tiles.At(0, 0).Power = true; // a wall: the file keeps no floor fields of walls anyway
+    powerUp(5, 5, 0);
+    Save(path);
+    ASSERT_EQ(Recorder.Messages.size(), 1u);
+    const auto& warning = Recorder.Messages[0];
+    EXPECT_TRUE(warning.Warning);
+    for (const std::string& part : {std::string("3 cells"), std::string("cell (2, 7)"), std::string("plain floor"),
+                                    path})
+        EXPECT_NE(warning.Text.find(part), std::string::npos) << part << " in: " << warning.Text;
+    // The file is written as always: those cells read back as plain floor.
+    const talvor::MapFileContents saved = talvor::LoadMapFromPath(path).Map;
+    EXPECT_FALSE(saved.Tiles.At(2, 7).Power);
+    EXPECT_TRUE(saved.Tiles.At(3, 3).Power);
+
+    // One cell: said in the singular. A failed save says nothing of it.
+    F->Tiles.At(4, 1).PowerType = F->Tiles.At(5, 5).PowerType = 1;
+    Recorder.Messages.clear();
+    Save(path);
+    ASSERT_EQ(Recorder.Messages.size(), 1u);
+    EXPECT_NE(Recorder.Messages[0].Text.find("1 cell has"), std::string::npos) << Recorder.Messages[0].Text;
+    Recorder.Messages.clear();
+    Save(Folder.File("no-such-folder/power.tlv"));
+    ASSERT_EQ(Recorder.Messages.size(), 1u);
+    EXPECT_FALSE(Recorder.Messages[0].Warning);
+}
+
+TEST_F(FilesTest, NamesKeepTheirBytesUntilTheUserEditsThem)
+{
+    // An older file: a map name and texture names in Windows-1252, one of
+    // them 255 bytes long (510 as UTF-8, too long for a map file).
+    const std::string name = "Ar\xe8na\x80";
+    const std::vector<std::string> textures = {"p\xe9.bmp", std::string(251, '\xe9') + ".bmp", "plain.bmp"};
+    const talvor::TileGrid grid = talvor::TileGrid::CreateReset(3, 3);
+    const std::string old = Folder.File("old.tlv");
+    talvor::SaveMapToPath(old, talvor::MapFileView{name, talvor::TextureList(textures), false, grid});
+    Load(old);
+    auto shown = [](TControl* control) {
+        if (auto* list = dynamic_cast<QComboBox*>(control->Widget()))
+            return list->itemText(0).toStdString();
+        return static_cast<QLineEdit*>(control->Widget())->text().toStdString();
+    };
+    EXPECT_EQ(shown(F->Edit2), "Ar\xc3\xa8na\xe2\x82\xac"); // shown as Windows-1252
+    EXPECT_EQ(shown(F->ComboBoxWest), "p\xc3\xa9.bmp");
+    EXPECT_EQ(F->Edit2->Text(), name);
+    EXPECT_EQ(F->ComboBoxWest->Items()->ToVector(), textures);
+
+    // Saved unedited: byte for byte the file that was loaded.
+    Save(Folder.File("same.tlv"));
+    ASSERT_TRUE(Recorder.Messages.empty()) << Recorder.Messages[0].Text;
+    EXPECT_EQ(ReadFile(Folder.File("same.tlv")), ReadFile(old));
+
+    // The user edits the name: from then on it is the text typed, in UTF-8.
+    auto* edit = static_cast<QLineEdit*>(F->Edit2->Widget());
+    edit->setFocus();
+    edit->end(false);
+    TypeText("s");
+    EXPECT_EQ(F->Edit2->Text(), "Ar\xc3\xa8na\xe2\x82\xacs");
+    Save(Folder.File("edited.tlv"));
+    const talvor::MapFileContents edited = talvor::LoadMapFromPath(Folder.File("edited.tlv")).Map;
+    EXPECT_EQ(edited.Name, "Ar\xc3\xa8na\xe2\x82\xacs");
+    EXPECT_TRUE(edited.Textures == talvor::TextureList(textures)); // the texture names were not edited
+
+    // A name in UTF-8 shows as it is.
     WriteFile(Folder.File("new.tlv"), "\xc3\xa9t\xc3\xa9 1 1 0 0 1 0 0 0 0 0 0 1");
     Load(Folder.File("new.tlv"));
-    EXPECT_EQ(F->Edit2->Text(), "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(shown(F->Edit2), "\xc3\xa9t\xc3\xa9");
 }
 
 TEST_F(FilesTest, NonexistentFileInTheOpenDialogResetsOnlyTheScroll)
@@ -291,7 +395,7 @@ TEST_F(FilesTest, MapNamedAtStartLoadsAsLoadDoes)
     EXPECT_EQ(F->Edit2->Text(), "Start");
     EXPECT_EQ(F->MapWidth, 25);
     EXPECT_TRUE(F->ScrollBar1->Enabled());
-    EXPECT_EQ(F->ComboBoxWest->Items(), Names{"s.bmp"});
+    EXPECT_EQ(F->ComboBoxWest->Items()->ToVector(), Names{"s.bmp"});
     ASSERT_EQ(Recorder.Messages.size(), 1u); // the file is short: the same warning
     EXPECT_TRUE(Recorder.Messages[0].Warning);
     // The next Load offers the same file.

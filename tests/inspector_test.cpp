@@ -121,9 +121,7 @@ TEST_F(InspectorTest, RefreshLeavesEveryCellAsItWas)
         {F->ComboBoxTop, &TTile::TopTexture}, {F->ComboBoxNorth, &TTile::NorthTexture},
         {F->ComboBoxSouth, &TTile::SouthTexture}, {F->ComboBoxEast, &TTile::EastTexture},
         {F->ComboBoxWest, &TTile::WestTexture}};
-    for (const char* name : {"t0.bmp", "t1.bmp", "t2.bmp", "t3.bmp", "t4.bmp"})
-        for (const auto& [list, field] : lists)
-            list->AddItem(name);
+    F->ComboBoxTop->Items()->Assign({"t0.bmp", "t1.bmp", "t2.bmp", "t3.bmp", "t4.bmp"}); // all five lists
     F->CheckBoxCapture->SetChecked(true);
     talvor::TileGrid before = F->Tiles.Clone();
     for (std::int32_t x = 0; x < 10; ++x)
@@ -146,9 +144,7 @@ TEST_F(InspectorTest, RefreshLeavesEveryCellAsItWas)
 // differ, so two lists swapped or given the same field show up.
 TEST_F(InspectorTest, RefreshShowsEachTextureFieldInItsOwnList)
 {
-    for (const char* name : {"t0.bmp", "t1.bmp", "t2.bmp", "t3.bmp", "t4.bmp"})
-        for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
-            list->AddItem(name);
+    F->ComboBoxTop->Items()->Assign({"t0.bmp", "t1.bmp", "t2.bmp", "t3.bmp", "t4.bmp"}); // all five lists
     TTile wall;
     wall.Wall = true;
     wall.TopTexture = 4;
@@ -204,9 +200,7 @@ TEST_F(InspectorTest, HandlersWriteTheShownStateAndAskForRepaintsAsTheTableSays)
     Pick(F->ComboBoxPower, 16);
     EXPECT_EQ(F->Tiles.At(3, 3).PowerType, 17);
     EXPECT_EQ(Repaints(), before + 2);
-    for (const char* name : {"t0.bmp", "t1.bmp", "t2.bmp"})
-        for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
-            list->AddItem(name);
+    F->ComboBoxTop->Items()->Assign({"t0.bmp", "t1.bmp", "t2.bmp"}); // all five lists
     before = Repaints();
     Pick(F->ComboBoxTop, 2);
     EXPECT_EQ(F->Tiles.At(3, 3).TopTexture, 2);
@@ -261,9 +255,8 @@ TEST_F(InspectorTest, ListPositionsOutsideTheListSelectNothing)
     F->Tiles.At(1, 1).PowerType = -2147483647 - 1;
     F->RefreshInspector();
     EXPECT_EQ(F->ComboBoxPower->ItemIndex(), -1);
-    F->ComboBoxTop->AddItem("a.bmp");
-    F->ComboBoxTop->AddItem("b.bmp");
-    F->ComboBoxTop->AddItem("c.bmp");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        F->ComboBoxTop->Items()->Add(name);
     F->RefreshInspector();
     EXPECT_EQ(F->ComboBoxTop->ItemIndex(), 2);
     EXPECT_EQ(F->ComboBoxTop->Text(), "c.bmp");
@@ -394,9 +387,11 @@ TEST_F(InspectorTest, SelectionOutsideTheGridChangesNothingButTheBoxes)
     F->RefreshInspector();
     EXPECT_TRUE(Ran.empty());
     const int repaints = Repaints();
-    Click(F->CheckBoxWall);
     Click(F->CheckBoxLava);
+    Click(F->CheckBoxPower);
     Pick(F->ComboBoxPower, 3);
+    EXPECT_EQ(F->ComboBoxPower->ItemIndex(), 3);
+    Click(F->CheckBoxWall);
     EXPECT_TRUE(F->CheckBoxWall->Checked());
     EXPECT_TRUE(F->CheckBoxInvis->Enabled()); // the rules still apply
     EXPECT_EQ(Repaints(), repaints);

@@ -58,7 +58,7 @@ TEST_F(ProgressTest, CancelledLoadLeavesMapAndControlsAsTheyWere)
             ChangeSize(30, 30);
             F->Edit2->SetText("Before");
             F->Tiles.At(3, 3).Lava = true;
-            F->ComboBoxTop->AddItem("x.bmp");
+            F->ComboBoxTop->Items()->Add("x.bmp");
             F->ScrollBar1->UserScroll(2);
             CancelAt(fraction);
             Dialogs.Confirm(path);
@@ -68,9 +68,9 @@ TEST_F(ProgressTest, CancelledLoadLeavesMapAndControlsAsTheyWere)
             EXPECT_EQ(F->EditX->Text(), "30");
             EXPECT_EQ(F->Edit2->Text(), "Before");
             EXPECT_TRUE(F->Tiles.At(3, 3).Lava);
-            EXPECT_EQ(F->ComboBoxTop->Items().back(), "x.bmp");
+            EXPECT_EQ(F->ComboBoxTop->Items()->ToVector().back(), "x.bmp");
             EXPECT_EQ(F->ScrollX, 0); // reset before the file is read, as for any load
-            F->ComboBoxTop->ClearItems();
+            F->ComboBoxTop->Items()->Clear();
         }
     }
     // Not cancelled, the same file loads whole.

@@ -121,9 +121,9 @@ TEST_F(ToolkitTest, ComboBoxSelectsOnlyForTheUser)
     combo->OnSelect = [&](TObject*) { Runs("select " + std::to_string(combo->ItemIndex())); };
     auto* widget = static_cast<QComboBox*>(combo->Widget());
 
-    combo->AddItem("first"); // Qt would select the first entry added; the list does not
-    combo->AddItem("second");
-    combo->AddItem("third");
+    combo->Items()->Add("first"); // Qt would select the first entry added; the list does not
+    combo->Items()->Add("second");
+    combo->Items()->Add("third");
     EXPECT_EQ(combo->ItemIndex(), -1);
     EXPECT_EQ(widget->currentIndex(), -1);
     EXPECT_EQ(combo->Text(), "Choose");
@@ -141,22 +141,43 @@ TEST_F(ToolkitTest, ComboBoxSelectsOnlyForTheUser)
 
     combo->SetItemIndex(0);
     widget->setFocus();
-    QTest::keyClick(widget, Qt::Key_Down); // the user moves through the entries
-    QTest::keyClick(widget, Qt::Key_Down);
+    PressKey(Qt::Key_Down); // the user moves through the entries
+    PressKey(Qt::Key_Down);
     EXPECT_EQ(Runs.Runs, (std::vector<std::string>{"select 1", "select 2"}));
     EXPECT_EQ(combo->Text(), "third");
+    PickEntry(widget, 0); // and picks one in the drop-down
+    EXPECT_EQ(Runs.Runs.back(), "select 0");
+    EXPECT_EQ(combo->Text(), "first");
 
-    // Typing into the text part, even an entry's text and Return, selects nothing.
-    widget->lineEdit()->selectAll();
-    QTest::keyClicks(widget->lineEdit(), "first");
-    QTest::keyClick(widget->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(Runs.Runs.size(), 2u);
-    EXPECT_EQ(combo->ItemIndex(), 2);
-    EXPECT_EQ(combo->Count(), 3);
-
-    combo->ClearItems();
+    combo->Items()->Clear();
     EXPECT_EQ(combo->ItemIndex(), -1);
     EXPECT_EQ(combo->Count(), 0);
+    EXPECT_EQ(combo->Text(), ""); // it had a selection
+}
+
+TEST_F(ToolkitTest, ListsSharingTheirEntriesKeepEachTheirOwnState)
+{
+    TComboBox* a = Form->Add<TComboBox>(Form.get(), "A", "Prompt A");
+    TComboBox* b = Form->Add<TComboBox>(Form.get(), "B", "Prompt B", a->SharedItems());
+    a->SetBounds(10, 10, 150, 21);
+    b->SetBounds(10, 40, 150, 21);
+    a->Items()->Assign({"x", "y"});
+    EXPECT_EQ(b->Items()->ToVector(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(static_cast<QComboBox*>(b->Widget())->count(), 2);
+    EXPECT_EQ(a->Text(), "Prompt A"); // no list picks an entry by itself
+    EXPECT_EQ(b->Text(), "Prompt B");
+    b->SetItemIndex(1);
+    b->Items()->Add("z"); // adding keeps what each shows
+    EXPECT_EQ(a->ItemIndex(), -1);
+    EXPECT_EQ(a->Text(), "Prompt A");
+    EXPECT_EQ(b->ItemIndex(), 1);
+    EXPECT_EQ(b->Text(), "y");
+    EXPECT_EQ(static_cast<QComboBox*>(a->Widget())->itemText(2), "z");
+    a->Items()->Clear(); // the list with a selection empties its text
+    EXPECT_EQ(a->Text(), "Prompt A");
+    EXPECT_EQ(b->Text(), "");
+    EXPECT_EQ(b->ItemIndex(), -1);
+    EXPECT_EQ(static_cast<QComboBox*>(b->Widget())->count(), 0);
 }
 
 TEST_F(ToolkitTest, EditRunsOnChangeForEveryChangeOfText)

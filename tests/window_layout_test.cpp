@@ -138,7 +138,7 @@ TEST_F(WindowTest, PowerUpListHasTheSeventeenEntriesAndNoSelection)
         "Machine Gun", "Pusher", "Missile", "Drunken Missile", "Laser", "Flame Wall", "Ice", "Spikes",
         "Flame Spurt", "Mine", "Pit", "Crushing Wall", "Double Damage", "Health (Mini)", "Health (Mega)",
         "Sheild", "Speed"};
-    EXPECT_EQ(F->ComboBoxPower->Items(), expected);
+    EXPECT_EQ(F->ComboBoxPower->Items()->ToVector(), expected);
     EXPECT_EQ(F->ComboBoxPower->ItemIndex(), -1);
 }
 

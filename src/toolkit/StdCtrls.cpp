@@ -2,56 +2,137 @@
 
 #include "Application.h"
 
+#include "TextBytes.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleFactory>
+#include <QWheelEvent>
 
 #include <algorithm>
 
 namespace {
 
-// Qt's buttons change their own state before telling anyone. These leave the
-// state alone, so that the adapter decides what a click does.
-class AdapterCheckBox : public QCheckBox {
+// Check boxes and radio buttons as the layout was drawn for: a 13-pixel
+// indicator with 2 pixels before the caption, so that each caption fits the
+// width the layout gives its control.
+class ButtonLayoutStyle : public QProxyStyle {
 public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    void nextCheckState() override {}
-};
-
-class AdapterRadioButton : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    void nextCheckState() override {}
-};
-
-// Return in an editable combo box's text part would pick a matching entry;
-// typing must select nothing, so the key goes no further.
-class SwallowReturn : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                return true;
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return 13;
+        case PM_CheckBoxLabelSpacing:
+        case PM_RadioButtonLabelSpacing:
+            return 2;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
         }
-        return QObject::eventFilter(watched, event);
     }
 };
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QStyle* ButtonStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ButtonLayoutStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+// Qt's buttons change their own state before telling anyone. These leave the
+// state alone, so that the adapter decides what a click does; and they answer
+// to a click anywhere in their rectangle, not only on the indicator and text.
+template <typename Button>
+class AdapterButton : public Button {
+public:
+    explicit AdapterButton(const QString& caption, QWidget* parent) : Button(caption, parent)
+    {
+        this->setStyle(ButtonStyle());
+    }
+
+protected:
+    void nextCheckState() override {}
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
+// Alt (or Meta) with a printable key is a command, never text: without this
+// Qt types the letter, as no menu takes it.
+class AdapterLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if ((mods & (Qt::AltModifier | Qt::MetaModifier)) && !(mods & Qt::ControlModifier)
+            && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+// A wheel turn over a list that does not have the focus is not meant for it.
+class AdapterComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
+
+// Keys move a scroll bar the same way in both directions of both kinds (Qt
+// turns left and right round on a horizontal bar).
+class AdapterScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        SliderAction action;
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: action = SliderSingleStepSub; break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: action = SliderSingleStepAdd; break;
+        case Qt::Key_PageUp: action = SliderPageStepSub; break;
+        case Qt::Key_PageDown: action = SliderPageStepAdd; break;
+        case Qt::Key_Home: action = SliderToMinimum; break;
+        case Qt::Key_End: action = SliderToMaximum; break;
+        default: QScrollBar::keyPressEvent(event); return;
+        }
+        triggerAction(action);
+        event->accept();
+    }
+};
+
+QString Q(const std::string& text) { return ShowBytes(text); }
 
 } // namespace
 
@@ -59,9 +140,9 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TEdit::TEdit(TWinControl* parent, const std::string& name, const std::string& text) : CurrentText(text)
 {
-    auto* edit = new QLineEdit(Q(text), parent->ClientWidget());
+    auto* edit = new AdapterLineEdit(Q(text), parent->ClientWidget());
     QObject::connect(edit, &QLineEdit::textEdited, edit,
-                     [this](const QString& now) { UserEdited(now.toStdString()); });
+                     [this](const QString& now) { UserEdited(TypedBytes(now)); });
     Attach(edit, name);
 }
 
@@ -93,7 +174,7 @@ void TEdit::UserEdited(const std::string& text)
 
 TCheckBox::TCheckBox(TWinControl* parent, const std::string& name, const std::string& caption)
 {
-    auto* box = new AdapterCheckBox(Q(caption), parent->ClientWidget());
+    auto* box = new AdapterButton<QCheckBox>(Q(caption), parent->ClientWidget());
     QObject::connect(box, &QAbstractButton::clicked, box, [this] { UserToggle(); });
     Attach(box, name);
 }
@@ -123,7 +204,7 @@ std::string TCheckBox::Caption() const { return static_cast<QCheckBox*>(Widget()
 TRadioButton::TRadioButton(TWinControl* parent, const std::string& name, const std::string& caption)
     : Group(parent)
 {
-    auto* button = new AdapterRadioButton(Q(caption), parent->ClientWidget());
+    auto* button = new AdapterButton<QRadioButton>(Q(caption), parent->ClientWidget());
     button->setAutoExclusive(false); // the adapter keeps the group
     QObject::connect(button, &QAbstractButton::clicked, button, [this] { UserClick(); });
     Attach(button, name);
@@ -162,18 +243,36 @@ std::string TRadioButton::Caption() const { return static_cast<QRadioButton*>(Wi
 
 // ---- TComboBox ------------------------------------------------------------
 
-TComboBox::TComboBox(TWinControl* parent, const std::string& name, const std::string& text)
+TComboBox::TComboBox(TWinControl* parent, const std::string& name, const std::string& text,
+                     std::shared_ptr<TStrings> sharedItems)
+    : Entries(sharedItems ? std::move(sharedItems) : std::make_shared<TStrings>())
 {
-    auto* combo = new QComboBox(parent->ClientWidget());
-    combo->setEditable(true);
+    auto* combo = new AdapterComboBox(parent->ClientWidget());
+    combo->setFocusPolicy(Qt::StrongFocus); // a wheel turn does not take the focus
+    combo->setLineEdit(new AdapterLineEdit(combo));
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
+    // Qt picks the entry that matches the typed text when the text part
+    // loses the focus or gets Return; typing must pick nothing.
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::returnPressed, combo, nullptr);
     combo->setMaxVisibleItems(17);
-    combo->lineEdit()->installEventFilter(new SwallowReturn(combo));
+    // Long lists: nothing measures every entry, and the drop-down lays out
+    // only the rows it shows.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(combo->view()))
+        view->setUniformItemSizes(true);
+    combo->setModel(Entries->Model());
     combo->setCurrentIndex(-1);
     combo->lineEdit()->setText(Q(text));
     QObject::connect(combo, &QComboBox::activated, combo, [this](int index) { UserSelect(index); });
+    Entries->Lists.push_back(this);
     Attach(combo, name);
+}
+
+TComboBox::~TComboBox()
+{
+    std::erase(Entries->Lists, this);
 }
 
 std::string TComboBox::Text() const
@@ -202,28 +301,27 @@ void TComboBox::SetItemIndex(int index)
     ShowIndex(index);
 }
 
-void TComboBox::AddItem(const std::string& item)
+void TComboBox::BeforeItemsChange()
 {
-    auto* combo = static_cast<QComboBox*>(Widget());
-    QSignalBlocker quiet(combo);
-    const QString text = combo->lineEdit()->text();
-    Entries.push_back(item);
-    combo->addItem(Q(item)); // Qt selects the first entry added to an empty list ...
-    if (Index < 0) {         // ... which this list does not
-        combo->setCurrentIndex(-1);
-        combo->lineEdit()->setText(text);
-    }
+    TextBeforeChange = static_cast<QComboBox*>(Widget())->lineEdit()->text().toStdString();
 }
 
-void TComboBox::ClearItems()
+void TComboBox::AfterItemsChange(bool cleared)
 {
+    // Qt moves the selection of a list whose entries change (it selects the
+    // first entry added to an empty list); the list shows what it did before.
     auto* combo = static_cast<QComboBox*>(Widget());
     QSignalBlocker quiet(combo);
-    const QString text = combo->lineEdit()->text();
-    Entries.clear();
-    combo->clear();
-    combo->lineEdit()->setText(Index >= 0 ? QString() : text);
-    Index = -1;
+    QString text = QString::fromStdString(TextBeforeChange);
+    if (cleared) {
+        if (Index >= 0)
+            text.clear();
+        Index = -1;
+    }
+    if (combo->currentIndex() != Index)
+        combo->setCurrentIndex(Index);
+    if (combo->lineEdit()->text() != text)
+        combo->lineEdit()->setText(text);
 }
 
 void TComboBox::UserSelect(int index)
@@ -239,9 +337,10 @@ void TComboBox::UserSelect(int index)
 
 TScrollBar::TScrollBar(TWinControl* parent, const std::string& name, TScrollBarKind kind)
 {
-    auto* bar = new QScrollBar(kind == TScrollBarKind::sbHorizontal ? Qt::Horizontal : Qt::Vertical,
-                               parent->ClientWidget());
+    auto* bar = new AdapterScrollBar(kind == TScrollBarKind::sbHorizontal ? Qt::Horizontal : Qt::Vertical,
+                                     parent->ClientWidget());
     bar->setTracking(true); // dragging the thumb scrolls while dragging
+    bar->setFocusPolicy(Qt::StrongFocus); // a Tab stop, moved by keys
     QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int value) { UserScroll(value); });
     Attach(bar, name);
     SetSteps(1, 1);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Controls.h"
+#include "Strings.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -14,7 +17,9 @@
 // - a handler runs only when the state really changes, as listed per class.
 
 // Single-line edit. OnChange runs on every change of the text, by the user
-// or by code; setting the text it already has runs nothing.
+// or by code; setting the text it already has runs nothing. The text is
+// bytes (TextBytes.h): what code set comes back unchanged until the user
+// edits it, then it is UTF-8. Alt with a letter types nothing.
 class TEdit : public TControl {
 public:
     TEdit(TWinControl* parent, const std::string& name, const std::string& text);
@@ -28,8 +33,8 @@ private:
 };
 
 // Check box. OnClick runs once, after the new state shows, when the user
-// toggles it (click or space bar) or when code sets a different state;
-// setting the state it already has runs nothing.
+// toggles it (a click anywhere in its rectangle, or the space bar) or when
+// code sets a different state; setting the state it already has runs nothing.
 class TCheckBox : public TControl {
 public:
     TCheckBox(TWinControl* parent, const std::string& name, const std::string& caption);
@@ -44,8 +49,9 @@ private:
     bool IsChecked = false;
 };
 
-// Radio button. Checking one (user or code) first unchecks the other radio
-// buttons of the same parent silently, then runs its own OnClick once.
+// Radio button. Checking one (user: a click anywhere in its rectangle; or
+// code) first unchecks the other radio buttons of the same parent silently,
+// then runs its own OnClick once.
 // Checking a checked button runs nothing; unchecking from code is silent.
 class TRadioButton : public TControl {
 public:
@@ -63,39 +69,50 @@ private:
 };
 
 // Drop-down list with an editable text part. OnSelect runs only when the
-// user picks an entry; setting ItemIndex from code runs nothing. A position
-// outside the list selects nothing; going to "nothing selected" from a
-// selected entry empties the text, otherwise the text (such as a prompt)
-// stays. Typing into the text part runs nothing and selects nothing.
+// user picks an entry: a click in the drop-down, the arrow keys, or the wheel
+// while the list has the focus. Setting ItemIndex from code runs nothing. A
+// position outside the list selects nothing; going to "nothing selected" from
+// a selected entry empties the text, otherwise the text (such as a prompt)
+// stays. Typing into the text part runs nothing and selects nothing, not when
+// the list loses the focus nor on Return: the typed text stays until code
+// sets the position. A wheel turn over a list without the focus does nothing.
 class TComboBox : public TControl {
 public:
-    TComboBox(TWinControl* parent, const std::string& name, const std::string& text);
+    // `sharedItems`: entries to share with other lists; by default the list
+    // has entries of its own.
+    TComboBox(TWinControl* parent, const std::string& name, const std::string& text,
+              std::shared_ptr<TStrings> sharedItems = nullptr);
+    ~TComboBox() override;
 
     int ItemIndex() const { return Index; }
     void SetItemIndex(int index);
+    // The text part as shown, as UTF-8.
     std::string Text() const;
 
-    // The entries. Adding or clearing keeps the selection shown as it was.
-    int Count() const { return static_cast<int>(Entries.size()); }
-    const std::vector<std::string>& Items() const { return Entries; }
-    void AddItem(const std::string& item);
-    void ClearItems();
+    TStrings* Items() const { return Entries.get(); }
+    const std::shared_ptr<TStrings>& SharedItems() const { return Entries; }
+    int Count() const { return Entries->Count(); }
 
     TNotifyEvent OnSelect;
-    // What the user's pick of entry `index` does.
-    void UserSelect(int index);
 
 private:
+    friend class TStrings;
+    void BeforeItemsChange();
+    void AfterItemsChange(bool cleared);
+    void UserSelect(int index);
     void ShowIndex(int index);
-    std::vector<std::string> Entries;
+    std::shared_ptr<TStrings> Entries;
     int Index = -1;
+    std::string TextBeforeChange;
 };
 
 enum class TScrollBarKind { sbHorizontal, sbVertical };
 
 // Scroll bar. Positions run from Min to Max - PageSize + 1 (to Max when
 // PageSize is 0). OnChange runs after every change of Position: by the
-// user, by code, or by a Max lowered below it. A Max below Min or below
+// user, by code, or by a Max lowered below it. It is a Tab stop; with the
+// focus, the arrow keys move by the small step (left and up back, right and
+// down on), Page Up and Page Down by the large step, Home and End to the ends. A Max below Min or below
 // PageSize is refused with EInvalidOperation.
 class TScrollBar : public TControl {
 public:

@@ -148,17 +148,20 @@ void TForm1::CreateControls()
     Label5 = PlacedLabel(Make<TLabel>(Panel1, "Label5", "Tile Info"), 8, 8);
     Label3 = PlacedLabel(Make<TLabel>(Panel1, "Label3", "Top Texture:"), 8, 32);
     ComboBoxTop = Placed(Make<TComboBox>(Panel1, "ComboBoxTop", "Top Texture"), 16, 48, 121, 21);
+    // The five texture lists show one list of names: they always hold the
+    // same names in the same order, and a change reaches all five at once.
+    const std::shared_ptr<TStrings>& textureNames = ComboBoxTop->SharedItems();
     CheckBoxWall = Placed(Make<TCheckBox>(Panel1, "CheckBoxWall", "Wall"), 8, 80, 97, 17);
     CheckBoxInvis = Placed(Make<TCheckBox>(Panel1, "CheckBoxInvis", "Invisible"), 24, 104, 97, 17);
     CheckBoxIndes = Placed(Make<TCheckBox>(Panel1, "CheckBoxIndes", "Indestructable"), 24, 120, 97, 17);
     Label6 = PlacedLabel(Make<TLabel>(Panel1, "Label6", "North Wall Texture:"), 16, 144);
-    ComboBoxNorth = Placed(Make<TComboBox>(Panel1, "ComboBoxNorth", "North Wall Texture"), 24, 160, 121, 21);
+    ComboBoxNorth = Placed(Make<TComboBox>(Panel1, "ComboBoxNorth", "North Wall Texture", textureNames), 24, 160, 121, 21);
     Label7 = PlacedLabel(Make<TLabel>(Panel1, "Label7", "South Wall Texture:"), 16, 184);
-    ComboBoxSouth = Placed(Make<TComboBox>(Panel1, "ComboBoxSouth", "South Wall Texture"), 24, 200, 121, 21);
+    ComboBoxSouth = Placed(Make<TComboBox>(Panel1, "ComboBoxSouth", "South Wall Texture", textureNames), 24, 200, 121, 21);
     Label8 = PlacedLabel(Make<TLabel>(Panel1, "Label8", "East Wall Texture:"), 16, 224);
-    ComboBoxEast = Placed(Make<TComboBox>(Panel1, "ComboBoxEast", "East Wall Texture"), 24, 240, 121, 21);
+    ComboBoxEast = Placed(Make<TComboBox>(Panel1, "ComboBoxEast", "East Wall Texture", textureNames), 24, 240, 121, 21);
     Label9 = PlacedLabel(Make<TLabel>(Panel1, "Label9", "West Wall Texture:"), 16, 264);
-    ComboBoxWest = Placed(Make<TComboBox>(Panel1, "ComboBoxWest", "West Wall Texture"), 24, 280, 121, 21);
+    ComboBoxWest = Placed(Make<TComboBox>(Panel1, "ComboBoxWest", "West Wall Texture", textureNames), 24, 280, 121, 21);
     for (TControl* wallControl : std::initializer_list<TControl*>{CheckBoxInvis, CheckBoxIndes, ComboBoxNorth,
                                                                   ComboBoxSouth, ComboBoxEast, ComboBoxWest})
         wallControl->SetEnabled(false);
@@ -166,8 +169,7 @@ void TForm1::CreateControls()
     // Tile inspector: floor controls
     CheckBoxPower = Placed(Make<TCheckBox>(Panel1, "CheckBoxPower", "Power-Up Spawn"), 8, 312, 121, 17);
     ComboBoxPower = Placed(Make<TComboBox>(Panel1, "ComboBoxPower", "Choose Power-Up"), 24, 336, 121, 21);
-    for (const std::string& name : PowerUpNames())
-        ComboBoxPower->AddItem(name);
+    ComboBoxPower->Items()->Assign(PowerUpNames());
     ComboBoxPower->SetEnabled(false);
     CheckBoxIce = Placed(Make<TCheckBox>(Panel1, "CheckBoxIce", "Ice"), 8, 368, 57, 17);
     CheckBoxLava = Placed(Make<TCheckBox>(Panel1, "CheckBoxLava", "Lava"), 72, 368, 65, 17);

@@ -3,12 +3,14 @@
 // The editor's main window: its layout, the map it edits and every handler.
 // The handlers live in files of their own by concern (Unit1*.cpp).
 
+#include "CellsNotKept.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "TMapData.h"
+#include "TextureList.h"
 
 #include <cstdint>
 #include <string>
@@ -159,6 +161,9 @@ private:
     void ApplyPlayerTeamRule();
     void ApplyFlagTeamRule();
 
+    // Save: says which cells the file stores otherwise than the view shows.
+    void WarnPowerUpsWithoutKind(const std::string& path, const talvor::CellsNotKept& cells);
+
     // View helpers
     void SetUpScrollBars();
     // Size edit clamp shared by EditXChange and EditYChange.
@@ -166,3 +171,6 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The names a list holds, as a map file's texture list.
+talvor::TextureList TextureNames(const TStrings& names);

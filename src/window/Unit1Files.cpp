@@ -3,9 +3,9 @@
 
 #include "Application.h"
 #include "BackgroundWork.h"
+#include "CellsNotKept.h"
 #include "MapFileIO.h"
 #include "MapNames.h"
-#include "NameText.h"
 #include "SysUtils.h"
 
 #include <string>
@@ -33,30 +33,56 @@ void RequireReadableName(const std::string& name, const std::string& what)
 
 } // namespace
 
+talvor::TextureList TextureNames(const TStrings& names)
+{
+    talvor::TextureList list;
+    for (int i = 0; i < names.Count(); ++i)
+        list.push_back(names[i]);
+    return list;
+}
+
 void TForm1::Save1Click(TObject*)
 {
     if (!SaveDialog1->Execute())
         return;
+    // The bytes the controls hold: a name loaded from a file and not edited
+    // is written back exactly as it was read.
     const std::string name = Edit2->Text();
     RequireReadableName(name, "map name");
-    for (const std::string& texture : ComboBoxNorth->Items())
-        RequireReadableName(texture, "texture name");
-    const talvor::TextureList textures(ComboBoxNorth->Items());
+    const TStrings& names = *ComboBoxNorth->Items();
+    for (int i = 0; i < names.Count(); ++i)
+        RequireReadableName(std::string(names[i]), "texture name");
+    const talvor::TextureList textures = TextureNames(names);
     // Written to a temporary file and renamed over the old one only when
     // complete: a failure leaves the old file as it was and says why. The
     // work runs beside the event loop; the map cannot be edited meanwhile.
     const std::string path = SaveDialog1->FileName;
     talvor::SaveResult saved;
+    talvor::CellsNotKept powerUpsWithoutKind;
     try {
         TBackgroundWork::Run("Saving", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
             ProgressToWork sink(progress);
             saved = talvor::SaveMapToPath(path, talvor::MapFileView{name, textures, CaptureTheFlag, Tiles}, &sink);
+            powerUpsWithoutKind = talvor::PowerUpsWithoutKind(Tiles);
         });
     } catch (const talvor::OperationCancelled&) {
         return; // the user cancelled: the old file is as it was
     }
     if (!saved.Note.empty())
         Application->ShowWarning(saved.Note);
+    WarnPowerUpsWithoutKind(path, powerUpsWithoutKind);
+}
+
+void TForm1::WarnPowerUpsWithoutKind(const std::string& path, const talvor::CellsNotKept& cells)
+{
+    if (cells.Count == 0)
+        return;
+    const bool one = cells.Count == 1;
+    Application->ShowWarning("\"" + path + "\" was saved, but " + std::to_string(cells.Count)
+                             + (one ? " cell has" : " cells have") + " \"Power-Up Spawn\" ticked with no power-up chosen"
+                             + (one ? "" : ", the first") + " at cell (" + std::to_string(cells.FirstX) + ", "
+                             + std::to_string(cells.FirstY) + "). The map file stores only the kind of a power-up, so "
+                             + (one ? "this cell is" : "these cells are") + " stored as plain floor");
 }
 
 void TForm1::Load1Click(TObject*)
@@ -93,21 +119,19 @@ void TForm1::LoadMapFile(const std::string& path)
         return;
     }
     talvor::MapFileContents& loaded = result.Map;
-    Edit2->SetText(NameForDisplay(loaded.Name));
+    Edit2->SetText(loaded.Name); // the name's bytes, shown as TextBytes.h says
     MapWidth = loaded.Tiles.Width();
     EditX->SetText(std::to_string(MapWidth));
     MapHeight = loaded.Tiles.Height();
     EditY->SetText(std::to_string(MapHeight));
-    CaptureTheFlag = loaded.CaptureTheFlag; // the check box stays as the user left it
+    // The box shows the loaded game mode, as if the user had clicked it: its
+    // handler stores CaptureTheFlag and applies the enabling rules. A box that
+    // already shows it runs nothing, and then the field holds it already.
+    CheckBoxCapture->SetChecked(loaded.CaptureTheFlag);
+    CaptureTheFlag = loaded.CaptureTheFlag;
     SetUpScrollBars();
-    TComboBox* const lists[] = {ComboBoxTop, ComboBoxNorth, ComboBoxSouth, ComboBoxEast, ComboBoxWest};
-    for (TComboBox* list : lists)
-        list->ClearItems();
-    for (const std::string_view texture : loaded.Textures) {
-        const std::string shown = NameForDisplay(std::string(texture));
-        for (TComboBox* list : lists)
-            list->AddItem(shown);
-    }
+    // The five texture lists share their names: cleared and filled at once.
+    ComboBoxTop->Items()->Assign(loaded.Textures);
     Map.AdoptGrid(std::move(loaded.Tiles));
 
     // A short file still shows the map that is now in memory.

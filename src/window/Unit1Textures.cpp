@@ -15,14 +15,14 @@ void TForm1::Add1Click(TObject*)
     if (!why.empty())
         throw Exception("Cannot add the texture \"" + talvor::PrintableName(name)
                         + "\": a map file could not keep its name, as " + why);
-    for (TComboBox* list : {ComboBoxTop, ComboBoxNorth, ComboBoxSouth, ComboBoxEast, ComboBoxWest})
-        list->AddItem(name);
+    // One list of names behind ComboBoxTop, ComboBoxNorth, ComboBoxSouth,
+    // ComboBoxEast and ComboBoxWest: the name is added to all five.
+    ComboBoxTop->Items()->Add(name);
 }
 
 void TForm1::Clear1Click(TObject*)
 {
-    // Texture indices in the cells stay as they are.
-    for (TComboBox* list : {ComboBoxTop, ComboBoxNorth, ComboBoxSouth, ComboBoxEast, ComboBoxWest})
-        list->ClearItems();
+    // All five lists are emptied; texture indices in the cells stay as they are.
+    ComboBoxTop->Items()->Clear();
     RefreshInspector();
 }
