@@ -23,8 +23,8 @@
 namespace {
 
 // Check boxes and radio buttons as the layout was drawn for: a 13-pixel
-// indicator with 2 pixels before the caption, so that each caption fits the
-// width the layout gives its control.
+// indicator with 4 pixels before the caption, which leaves each caption the
+// width the layout gives it.
 class ButtonLayoutStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -38,7 +38,7 @@ public:
             return 13;
         case PM_CheckBoxLabelSpacing:
         case PM_RadioButtonLabelSpacing:
-            return 2;
+            return 4;
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }

@@ -14,12 +14,16 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The layout is in pixels for 96 dots per inch, with 17-pixel check boxes;
-// an 11-pixel sans-serif font fits it on Linux desktops.
+// The layout is in pixels for 96 dots per inch, with 17-pixel check boxes
+// whose captions start 17 pixels in. An 11-pixel condensed sans-serif with
+// its letters 0.2 pixels closer fits every caption into its box ("Burst
+// Arrow" into 73 pixels, "Name:" before its edit); the layout test measures
+// them all.
 QFont WindowFont()
 {
     QFont font("DejaVu Sans Condensed");
     font.setPixelSize(11);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
     return font;
 }
 
