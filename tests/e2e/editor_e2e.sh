@@ -128,6 +128,20 @@ shot flag
 check "a flag spawn on a capture-the-flag map is drawn yellow" is flag $((vx + 2 * 33 + 16)) $((vy + 2 * 33 + 16)) "255 255 0"
 capture ctf
 
+# Keys as a real keyboard sends them: Alt with a letter types nothing into the
+# width edit (a letter there would bring up the conversion error), a plain
+# letter does.
+error_box() { xdotool search --onlyvisible --name '^talvor-editor$' 2>/dev/null | head -n 1; }
+xdotool mousemove $((cx + 48 + 30)) $((cy + 72 + 10)) click 1
+xdotool key End alt+f
+sleep 0.5
+check "Alt+F types nothing into the width edit" test -z "$(error_box)"
+xdotool key f
+sleep 0.5
+check "a plain letter still does (the error box shows)" test -n "$(error_box)"
+xdotool key Return
+sleep 0.3
+
 kill "$editor_pid" 2>/dev/null; wait "$editor_pid" 2>/dev/null
 
 # A map named on the command line is loaded at start.
