@@ -202,7 +202,7 @@ TEST_F(InputTest, ScrollBarsMoveByKeysInStepsOfOne)
         }
         ASSERT_EQ(FocusName(), c.bar->Name);
         for (const Step& step : c.steps) {
-            SCOPED_TRACE(QTest::toString(QKeySequence(step.key)));
+            SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
             const int repaints = Repaints();
             const int before = c.bar->Position();
             PressKey(step.key);
