@@ -108,8 +108,6 @@ TEST_F(InputTest, ListsPickOnlyWhatTheUserPicks)
         EXPECT_EQ(list->Text(), c.text);
         EXPECT_TRUE(Recorder.Messages.empty());
     }
-    // The typed text stays until the next refresh sets the list.
-    EXPECT_TRUE(F->CheckBoxLava->Enabled());
 }
 
 TEST_F(InputTest, TypedTextStaysUntilTheNextRefreshSetsTheList)
@@ -119,8 +117,10 @@ TEST_F(InputTest, TypedTextStaysUntilTheNextRefreshSetsTheList)
     Click(F->CheckBoxPower);
     FocusText(F->ComboBoxPower);
     TypeText("Laser");
-    Click(F->CheckBoxLava); // the Lava handler runs; the list keeps what was typed
+    Click(F->CheckBoxLava); // only Lava changes; the list keeps what was typed
     EXPECT_TRUE(F->Tiles.At(5, 5).Lava);
+    EXPECT_EQ(F->Tiles.At(5, 5).PowerType, 0);
+    EXPECT_EQ(F->ComboBoxPower->ItemIndex(), -1);
     EXPECT_EQ(F->ComboBoxPower->Text(), "Laser");
     EXPECT_EQ(F->Tiles.At(5, 5).PowerType, 0);
     ClickCell(3, 3); // the refresh sets the list
