@@ -9,8 +9,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,9 +100,42 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
     return run;
 }
 
+// A copy of tlvtool in a folder of its own that every user can enter, for
+// runs as another user: the build folder may lie where only its owner can
+// reach it (a clone in /root, say). Made once, removed when the tests end.
+inline const std::string& ToolCopyForAnyUser()
+{
+    struct Copy {
+        std::string Folder, Path;
+        Copy()
+        {
+            char pattern[] = "/tmp/tlvtool-copy-XXXXXX";
+            if (!::mkdtemp(pattern))
+                return;
+            Folder = pattern;
+            Path = Folder + "/tlvtool";
+            std::ifstream in(TLVTOOL_PATH, std::ios::binary);
+            std::ofstream out(Path, std::ios::binary);
+            out << in.rdbuf();
+            out.close();
+            if (!in || !out || ::chmod(Folder.c_str(), 0755) != 0 || ::chmod(Path.c_str(), 0755) != 0)
+                Path = TLVTOOL_PATH; // the run then fails and says so
+        }
+        ~Copy()
+        {
+            if (!Folder.empty()) {
+                std::remove((Folder + "/tlvtool").c_str());
+                ::rmdir(Folder.c_str());
+            }
+        }
+    };
+    static const Copy copy;
+    return copy.Path;
+}
+
 inline ToolRun RunTool(std::vector<std::string> args, const RunOptions& options = {})
 {
-    args.insert(args.begin(), TLVTOOL_PATH);
+    args.insert(args.begin(), options.User ? ToolCopyForAnyUser() : std::string(TLVTOOL_PATH));
     return RunProgram(args, options);
 }
 
