@@ -1,10 +1,13 @@
-// Measures the largest map's costs: reset, save, load (in a fresh process),
-// the Paste All Walls pass, and the floors to compare them with (a plain
-// write(2) of as many bytes, a plain read of the file). Prints figures; it
-// asserts nothing.
+// Measures the largest map's costs: reset, save, durable save, load (in a
+// fresh process, after a pause and right after another load), the Paste All
+// Walls pass, and the floors to compare them with (write(2) of as many bytes
+// in 256 KiB blocks, the same with an fsync as `dd bs=256K conv=fsync` does,
+// a plain read of the file). The steps run in interleaved rounds, so a busy
+// moment of the machine touches all of them alike; each figure is the median
+// with the least and the most. Prints figures; it asserts nothing.
 //
-//   map_benchmark [--size N] [--dir FOLDER] [--runs R] [--keep]
-//   map_benchmark --load-only FILE   (one load; prints seconds and peak MiB)
+//   map_benchmark [--size N] [--dir FOLDER] [--runs R] [--pause SECONDS] [--keep]
+//   map_benchmark --load-only FILE   (one load; prints seconds, peak MiB and phases)
 #include "MapFileIO.h"
 #include "MapReader.h"
 #include "MapWriter.h"
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,12 +40,6 @@ double PeakMiB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::uint64_t FileSize(const std::string& path)
@@ -85,22 +83,100 @@ void FillRealistic(TileGrid& grid)
     }
 }
 
-double PlainWrite(const std::string& path, std::uint64_t bytes)
+// Figures of one step over the rounds: "median [min–max]".
+class Series {
+public:
+    void Add(double value) { Values.push_back(value); }
+    bool Empty() const { return Values.empty(); }
+    double Median() const
+    {
+        std::vector<double> sorted = Values;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    double Min() const { return *std::min_element(Values.begin(), Values.end()); }
+    double Max() const { return *std::max_element(Values.begin(), Values.end()); }
+    std::string Text() const
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "%6.3f s [%.3f–%.3f]", Median(), Min(), Max());
+        return text;
+    }
+
+private:
+    std::vector<double> Values;
+};
+
+void Die(const char* what, const std::string& path)
 {
-    std::vector<char> block(4u << 20, 'x');
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::fprintf(stderr, "%s %s: %s\n", what, path.c_str(), std::strerror(errno));
+    std::exit(1);
+}
+
+void WriteAll(int fd, const char* data, std::size_t n, const std::string& path)
+{
+    while (n > 0) {
+        const ssize_t done = ::write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            Die("write", path);
+        }
+        data += done;
+        n -= static_cast<std::size_t>(done);
+    }
+}
+
+// The floor for a save: write(2) of as many bytes in 256 KiB blocks (the
+// fastest block size on the development machines; 4 MiB blocks are several
+// times slower there), with an fsync when `durable`.
+double PlainWrite(const std::string& path, std::uint64_t bytes, bool durable)
+{
+    std::vector<char> block(256u << 10, 'x');
+    ::unlink(path.c_str());
     const auto start = Clock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Die("open", path);
     for (std::uint64_t left = bytes; left > 0;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-        if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) {
-            std::perror("write");
-            std::exit(1);
-        }
+        WriteAll(fd, block.data(), n, path);
         left -= n;
     }
-    const double t = Seconds(start);
+    if (durable && ::fsync(fd) != 0)
+        Die("fsync", path);
     ::close(fd);
+    const double t = Seconds(start);
     ::unlink(path.c_str());
+    return t;
+}
+
+// `dd if=FROM of=TO bs=256K conv=fsync`: the floor for a durable save of
+// the same bytes.
+double CopyDurably(const std::string& from, const std::string& to)
+{
+    std::vector<char> block(256u << 10);
+    ::unlink(to.c_str());
+    const auto start = Clock::now();
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0)
+        Die("open", to);
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), block.size());
+        if (n < 0)
+            Die("read", from);
+        if (n == 0)
+            break;
+        WriteAll(out, block.data(), static_cast<std::size_t>(n), to);
+    }
+    if (::fsync(out) != 0)
+        Die("fsync", to);
+    ::close(in);
+    ::close(out);
+    const double t = Seconds(start);
+    ::unlink(to.c_str());
     return t;
 }
 
@@ -116,15 +192,64 @@ double PlainRead(const std::string& path)
     return t;
 }
 
-// Child mode: load the file and print "seconds peakMiB".
+// Child mode: read the file as LoadMapFromPath does and print the total
+// seconds, the peak MiB, whether it ended early and the phases.
 int LoadOnly(const std::string& path)
 {
     const auto start = Clock::now();
-    MapReadResult result = LoadMapFromPath(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        Die("open", path);
+    MapReadPhases phases;
+    MapReadOptions options;
+    options.Phases = &phases;
+    MapReadResult result = ReadMapFile(FdBytes(fd, path, static_cast<std::uint64_t>(info.st_size)), nullptr, options);
     const double t = Seconds(start);
-    std::printf("%f %f %d\n", t, PeakMiB(), result.EarlyEnd ? 1 : 0);
+    ::close(fd);
+    std::printf("%f %f %d %f %f %f %f %f %f\n", t, PeakMiB(), result.EarlyEnd ? 1 : 0, phases.Header, phases.Grid,
+                phases.Split, phases.Head, phases.Tail, phases.Done);
     return 0;
 }
+
+// One load in a fresh process, with its phases.
+struct LoadFigures {
+    Series Total, Header, Grid, Split, Head, Tail, Done;
+    double Peak = 0;
+
+    bool Run(const std::string& self, const std::string& file)
+    {
+        const std::string command = "'" + self + "' --load-only '" + file + "'";
+        FILE* child = ::popen(command.c_str(), "r");
+        double t = 0, peak = 0, header = 0, grid = 0, split = 0, head = 0, tail = 0, done = 0;
+        int early = 0;
+        const bool read = child
+            && std::fscanf(child, "%lf %lf %d %lf %lf %lf %lf %lf %lf", &t, &peak, &early, &header, &grid, &split, &head,
+                           &tail, &done) == 9;
+        if (child)
+            ::pclose(child);
+        if (!read)
+            return false;
+        Total.Add(t);
+        Header.Add(header);
+        Grid.Add(grid);
+        Split.Add(split);
+        Head.Add(head);
+        Tail.Add(tail);
+        Done.Add(done);
+        Peak = std::max(Peak, peak);
+        return true;
+    }
+
+    void Print(const char* title, double mb, double gridMiB) const
+    {
+        std::printf("%-34s %s  %5.0f MB/s  peak %.0f MiB (grid + %.0f MiB)\n", title, Total.Text().c_str(),
+                    mb / Total.Median(), Peak, Peak - gridMiB);
+        std::printf("    phases (s from start, medians): header %.3f  grid %.3f  split %.3f  head %.3f  tail %.3f"
+                    "  done %.3f\n",
+                    Header.Median(), Grid.Median(), Split.Median(), Head.Median(), Tail.Median(), Done.Median());
+    }
+};
 
 } // namespace
 
@@ -132,7 +257,8 @@ int main(int argc, char** argv)
 {
     std::int32_t size = 9999;
     std::string dir = "/tmp";
-    int runs = 3;
+    int runs = 6;
+    int pause = 12;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -146,19 +272,25 @@ int main(int argc, char** argv)
             keep = true;
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--pause" && i + 1 < argc)
+            pause = std::max(0, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: map_benchmark [--size N] [--dir FOLDER] [--runs R] [--keep]\n"
+            std::fprintf(stderr, "usage: map_benchmark [--size N] [--dir FOLDER] [--runs R] [--pause SECONDS] [--keep]\n"
                                  "       map_benchmark --load-only FILE\n");
             return 1;
         }
     }
+    if (!IsValidMapExtent(size)) {
+        std::fprintf(stderr, "map_benchmark: --size must be 1 to 9999\n");
+        return 1;
+    }
     const std::string file = dir + "/talvor-bench.tlv";
     const double gridMiB = static_cast<double>(TileGrid::BytesFor(size, size)) / 1048576.0;
-    std::printf("map %d x %d, %zu cells, grid %.0f MiB, %d runs (medians)\n", size, size,
-                static_cast<std::size_t>(size) * size, gridMiB, runs);
+    std::printf("map %d x %d, %zu cells, grid %.0f MiB; %d interleaved rounds, median [min–max]\n", size, size,
+                static_cast<std::size_t>(size) * static_cast<std::size_t>(size), gridMiB, runs);
 
     TMapData map;
-    std::vector<double> reset;
+    Series reset;
     for (int r = 0; r < runs; ++r) {
         map.MapWidth = 10;
         map.MapHeight = 10;
@@ -167,78 +299,76 @@ int main(int argc, char** argv)
         map.MapHeight = size;
         const auto start = Clock::now();
         map.ResetGrid();
-        reset.push_back(Seconds(start));
+        reset.Add(Seconds(start));
     }
-    std::printf("ResetGrid                 %8.3f s                 peak %7.0f MiB\n", Median(reset), PeakMiB());
+    std::printf("%-34s %s  peak %.0f MiB\n", "ResetGrid", reset.Text().c_str(), PeakMiB());
     {
         const auto start = Clock::now();
         FillRealistic(map.Tiles);
-        std::printf("(fill realistic map       %8.3f s, first touch of the grid)\n", Seconds(start));
+        std::printf("(fill realistic map %.3f s, first touch of the grid)\n", Seconds(start));
     }
 
     const std::string name = "Benchmark";
     const TextureList textures = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp",
                                    "g.bmp", "h.bmp", "i.bmp", "j.bmp", "k.bmp", "l.bmp"};
     const MapFileView view{name, textures, true, map.Tiles};
-    std::vector<double> save, flush, plain;
+    Series save, flush, plain, durable, plainDurable, cat;
+    LoadFigures fresh, recycled;
     std::uint64_t bytes = 0;
     for (int r = 0; r < runs; ++r) {
         ::unlink(file.c_str());
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            Die("open", file);
         FdSink sink(fd, file);
         auto start = Clock::now();
         WriteMapFile(sink, view);
-        save.push_back(Seconds(start));
+        save.Add(Seconds(start));
         start = Clock::now();
         ::fsync(fd);
-        flush.push_back(Seconds(start));
+        flush.Add(Seconds(start));
         ::close(fd);
         bytes = FileSize(file);
-        plain.push_back(PlainWrite(file + ".plain", bytes));
-    }
-    const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("file                      %8.0f MB\n", mb);
-    std::printf("Save (format and write)   %8.3f s  %7.0f MB/s  peak %7.0f MiB\n", Median(save), mb / Median(save), PeakMiB());
-    std::printf("  flush to disk           %8.3f s\n", Median(flush));
-    std::printf("  plain write(2) floor    %8.3f s  %7.0f MB/s   ratio %.2f\n", Median(plain), mb / Median(plain),
-                Median(save) / Median(plain));
-    {
-        const auto start = Clock::now();
-        SaveMapToPath(file, view);
-        std::printf("SaveMapToPath (all, with flush and rename) %.3f s\n", Seconds(start));
-    }
+        plain.Add(PlainWrite(file + ".plain", bytes, false));
 
-    std::vector<double> load, cat;
-    double loadPeak = 0;
-    for (int r = 0; r < runs; ++r) {
-        cat.push_back(PlainRead(file));
-        std::string command = std::string("'") + argv[0] + "' --load-only '" + file + "'";
-        FILE* child = ::popen(command.c_str(), "r");
-        double t = 0, peak = 0;
-        int early = 0;
-        if (!child || std::fscanf(child, "%lf %lf %d", &t, &peak, &early) != 3) {
+        start = Clock::now();
+        SaveMapToPath(file, view);
+        durable.Add(Seconds(start));
+        plainDurable.Add(CopyDurably(file, file + ".copy"));
+
+        cat.Add(PlainRead(file));
+        // "Fresh": after a pause, as the system hands memory out after a
+        // while; "recycled": right after a process freed as much.
+        ::sleep(static_cast<unsigned>(pause));
+        if (!fresh.Run(argv[0], file) || !recycled.Run(argv[0], file)) {
             std::fprintf(stderr, "load child failed\n");
             return 1;
         }
-        ::pclose(child);
-        load.push_back(t);
-        loadPeak = std::max(loadPeak, peak);
+        std::fprintf(stderr, "round %d of %d done\n", r + 1, runs);
     }
-    std::printf("Load (fresh process)      %8.3f s  %7.0f MB/s  peak %7.0f MiB (grid %.0f MiB + %.0f MiB)\n",
-                Median(load), mb / Median(load), loadPeak, gridMiB, loadPeak - gridMiB);
-    std::printf("  plain read floor (cat)  %8.3f s  %7.0f MB/s   ratio %.2f\n", Median(cat), mb / Median(cat),
-                Median(load) / Median(cat));
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("file %.0f MB\n", mb);
+    std::printf("%-34s %s  %5.0f MB/s\n", "Save (format and write)", save.Text().c_str(), mb / save.Median());
+    std::printf("%-34s %s  %5.0f MB/s  save / floor %.2f\n", "  floor: write(2), 256 KiB blocks", plain.Text().c_str(),
+                mb / plain.Median(), save.Median() / plain.Median());
+    std::printf("%-34s %s\n", "  then fsync", flush.Text().c_str());
+    std::printf("%-34s %s  %5.0f MB/s\n", "Durable save (SaveMapToPath)", durable.Text().c_str(), mb / durable.Median());
+    std::printf("%-34s %s  %5.0f MB/s  save / floor %.2f\n", "  floor: dd bs=256K conv=fsync", plainDurable.Text().c_str(),
+                mb / plainDurable.Median(), durable.Median() / plainDurable.Median());
+    fresh.Print("Load, fresh (new process)", mb, gridMiB);
+    recycled.Print("Load, recycled (new process)", mb, gridMiB);
+    std::printf("%-34s %s  %5.0f MB/s\n", "  floor: read (cat FILE)", cat.Text().c_str(), mb / cat.Median());
 
-    std::vector<double> walls;
+    Series walls;
     map.ClipboardTile = TTile{};
     map.ClipboardTile.Wall = true;
     map.ClipboardTile.TopTexture = 3;
     for (int r = 0; r < runs; ++r) {
         const auto start = Clock::now();
         map.PasteAllWalls();
-        walls.push_back(Seconds(start));
+        walls.Add(Seconds(start));
     }
-    std::printf("Paste All Walls pass      %8.3f s\n", Median(walls));
+    std::printf("%-34s %s\n", "Paste All Walls pass", walls.Text().c_str());
     if (keep)
         std::printf("kept %s\n", file.c_str());
     else

@@ -4,6 +4,7 @@
 #include "TokenReader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -84,13 +85,30 @@ MapHeader ReadMapHeader(TokenReader& reader)
 
 namespace {
 
+// Notes the moments of a read in MapReadOptions::Phases, when asked to.
+class PhaseClock {
+public:
+    explicit PhaseClock(MapReadPhases* phases) : Phases(phases) {}
+    void Mark(double MapReadPhases::*moment) const
+    {
+        if (Phases)
+            Phases->*moment = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    }
+
+private:
+    MapReadPhases* Phases;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+
 // The read; `needed` learns what the map will take once the header is known.
 MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed)
 {
+    const PhaseClock clock(options.Phases);
     const std::uint64_t size = file.Size();
     const std::unique_ptr<ByteSource> source = file.Range(0, size);
     TokenReader reader(*source, 0, TokenReader::BufferFor(size));
     MapHeader header = ReadMapHeader(reader);
+    clock.Mark(&MapReadPhases::Header);
     needed = "a map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height) + " cells: it needs "
         + MegabytesText(TileGrid::BytesFor(header.Width, header.Height) + header.Textures.MemoryBytes()
                         + ReaderBufferBytes);
@@ -127,6 +145,7 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
             split = PlanCellSplit(file, cellStart);
         result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
     }
+    clock.Mark(&MapReadPhases::Grid);
     TileGrid& grid = result.Map.Tiles;
     StoreFirstCell(grid, first);
     result.Map.Name = std::move(header.Name);
@@ -140,6 +159,7 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     result.EarlyEnd = run.EarlyEnd;
     result.CellsRead = run.Next;
     result.PartialCell = run.PartialCell;
+    clock.Mark(&MapReadPhases::Done);
     return result;
 }
 

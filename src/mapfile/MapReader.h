@@ -7,6 +7,17 @@
 
 namespace talvor {
 
+// Moments of one read, in seconds from its start, for the benchmark. A
+// moment that did not happen (no second thread) stays 0.
+struct MapReadPhases {
+    double Header = 0; // header and texture names read
+    double Grid = 0;   // grid made (and the split planned, when it is planned beside it)
+    double Split = 0;  // split planned
+    double Head = 0;   // this thread's cells read
+    double Tail = 0;   // the second thread's cells read
+    double Done = 0;   // every cell in place
+};
+
 // How the reader goes about a file. The defaults are what the editor and
 // tlvtool use; the fuzzer bounds its memory and makes small files take the
 // two-thread path too.
@@ -17,6 +28,8 @@ struct MapReadOptions {
     // bytes and the map at least this many cells; otherwise one reads it all.
     std::uint64_t TwoThreadBytes = 32u << 20;
     std::uint64_t TwoThreadCells = 1024;
+    // When set, learns how long each phase took.
+    MapReadPhases* Phases = nullptr;
 };
 
 // Reads a whole map. This is the one way a map file is read: Load in the
