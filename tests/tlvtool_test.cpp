@@ -101,8 +101,8 @@ TEST(Tlvtool, CheckSummarisesAndWarns)
     EXPECT_EQ(run.Status, 0) << run.Err;
     for (const char* line : {"Name: Arena\n", "Size: 3 x 3 (9 cells)\n", "Capture the flag: yes\n", "Textures: 2\n",
                              "Walls: 7\n", "Floor: 2\n", "Power-ups: 2\n", "Player spawns: 1\n", "Flag spawns: 1\n",
-                             "warning: 2 cells have a texture index outside the texture list (0 to 1); first at cell (1, 0)\n",
-                             "warning: 1 cell has a power-up kind outside 0 to 17; first at cell (1, 2)\n"})
+                             "problem: 2 cells have a texture index outside the texture list (0 to 1): 1,0 2,1\n",
+                             "problem: 1 cell has a power-up kind outside 0 to 17: 1,2\n"})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n--- got:\n" << run.Out;
 }
 
@@ -142,12 +142,11 @@ TEST(Tlvtool, NewMapsGetNoTextureWarningButOtherIndicesDo)
     ASSERT_EQ(Tool(folder, "new 12 8 '" + path + "'").Status, 0);
     ToolRun run = Tool(folder, "check '" + path + "'");
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out.find("warning"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("texture"), std::string::npos) << run.Out;
     // Index 0 with an empty list is how a map starts; any other index is suspect.
     WriteFile(path, "N 2 1 0 0 1 0 0 0 0 0 0 1 1 0 0 3 0 0 0 1");
     run = Tool(folder, "check '" + path + "'");
-    EXPECT_NE(run.Out.find("warning: 1 cell has a texture index other than 0 but the texture list is empty; "
-                           "first at cell (1, 0)"),
+    EXPECT_NE(run.Out.find("problem: 1 cell has a texture index other than 0 but the texture list is empty: 1,0\n"),
               std::string::npos)
         << run.Out;
 }

@@ -2,45 +2,76 @@
 
 namespace talvor {
 
-void MapStatistics::Suspect::Note(std::int32_t x, std::int32_t y)
+void MapStatistics::CellList::Note(std::int32_t x, std::int32_t y)
 {
-    if (Count++ == 0) {
-        FirstX = x;
-        FirstY = y;
+    if (Count++ < ListedCells)
+        First.emplace_back(x, y);
+}
+
+// Index 0 with an empty list is how every new map starts: not a problem.
+bool MapStatistics::BadTexture(std::int32_t index) const
+{
+    return Textures == 0 ? index != 0 : index < 0 || static_cast<std::uint64_t>(index) >= Textures;
+}
+
+void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
+{
+    // Only what the file stores counts: a wall's faces, a floor's contents.
+    if (t.Wall) {
+        ++Walls;
+        if (BadTexture(t.TopTexture) || BadTexture(t.NorthTexture) || BadTexture(t.SouthTexture)
+            || BadTexture(t.EastTexture) || BadTexture(t.WestTexture))
+            BadTextures.Note(x, y);
+        return;
+    }
+    ++Floor;
+    PowerUps += t.PowerType != 0;
+    if (BadTexture(t.TopTexture))
+        BadTextures.Note(x, y);
+    if (t.PowerType < 0 || t.PowerType > 17)
+        BadPowerTypes.Note(x, y);
+    const std::size_t team = t.Team ? 1 : 0;
+    if (t.Spawn) {
+        ++PlayerSpawns;
+        ++TeamPlayerSpawns[team];
+    }
+    if (t.Flag) {
+        ++FlagSpawns;
+        ++TeamFlagSpawns[team];
+        Flags.Note(x, y);
     }
 }
 
-MapStatistics ComputeStatistics(const MapFileContents& map)
+std::vector<MapProblem> MapStatistics::Problems() const
 {
-    MapStatistics stats;
-    const auto textures = static_cast<std::int64_t>(map.Textures.size());
-    // Index 0 with an empty list is how every new map starts: not suspect.
-    auto badTexture = [textures](std::int32_t index) {
-        return textures == 0 ? index != 0 : index < 0 || index >= textures;
+    std::vector<MapProblem> problems;
+    auto cells = [&](const char* rule, const CellList& list, const std::string& what) {
+        if (list.Count)
+            problems.push_back({rule, 0, list.Count, list.First,
+                                std::to_string(list.Count) + (list.Count == 1 ? " cell has " : " cells have ") + what});
     };
-    const TileGrid& grid = map.Tiles;
-    for (std::int32_t x = 0; x < grid.Width(); ++x) {
-        for (std::int32_t y = 0; y < grid.Height(); ++y) {
-            const TTile& t = grid.At(x, y);
-            // Only what the file stores counts: a wall's faces, a floor's kind.
-            if (t.Wall) {
-                ++stats.Walls;
-                if (badTexture(t.TopTexture) || badTexture(t.NorthTexture) || badTexture(t.SouthTexture)
-                    || badTexture(t.EastTexture) || badTexture(t.WestTexture))
-                    stats.BadTexture.Note(x, y);
-            } else {
-                ++stats.Floor;
-                stats.PowerUps += t.PowerType != 0;
-                stats.PlayerSpawns += t.Spawn;
-                stats.FlagSpawns += t.Flag;
-                if (badTexture(t.TopTexture))
-                    stats.BadTexture.Note(x, y);
-                if (t.PowerType < 0 || t.PowerType > 17)
-                    stats.BadPowerType.Note(x, y);
-            }
-        }
-    }
-    return stats;
+    auto missing = [&](const char* rule, int team, const std::string& what) {
+        problems.push_back({rule, team, 0, {}, what});
+    };
+    cells("texture-index", BadTextures,
+          Textures == 0 ? std::string("a texture index other than 0 but the texture list is empty")
+                        : "a texture index outside the texture list (0 to " + std::to_string(Textures - 1) + ")");
+    cells("power-up-kind", BadPowerTypes, "a power-up kind outside 0 to 17");
+    if (!CaptureTheFlag)
+        cells("flag-spawn-without-capture-the-flag", Flags, "a flag spawn but the map is not capture-the-flag");
+    if (CaptureTheFlag)
+        for (int team = 1; team <= 2; ++team)
+            if (TeamFlagSpawns[static_cast<std::size_t>(team - 1)] == 0)
+                missing("team-without-flag-spawn", team,
+                        "the capture-the-flag map has no flag spawn for team " + std::to_string(team));
+    if (PlayerSpawns == 0)
+        missing("no-player-spawn", 0, "the map has no player spawn");
+    else if (CaptureTheFlag)
+        for (int team = 1; team <= 2; ++team)
+            if (TeamPlayerSpawns[static_cast<std::size_t>(team - 1)] == 0)
+                missing("team-without-player-spawn", team,
+                        "the capture-the-flag map has no player spawn for team " + std::to_string(team));
+    return problems;
 }
 
 } // namespace talvor

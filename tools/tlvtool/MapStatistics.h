@@ -1,30 +1,59 @@
 #pragma once
 
-#include "MapFileTypes.h"
+#include "TTile.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace talvor {
 
-// Counts and suspect values of a map, for `tlvtool check`.
-struct MapStatistics {
+using CellPosition = std::pair<std::int32_t, std::int32_t>; // x, y
+
+// Something a level designer should fix before a map is played.
+struct MapProblem {
+    std::string Rule;         // a stable key, e.g. "texture-index" (listed in the manual)
+    int Team = 0;             // 1 or 2 for the rules about one team, else 0
+    std::uint64_t Count = 0;  // cells that break the rule (0 for something missing)
+    std::vector<CellPosition> FirstCells; // the first few of them, in file order
+    std::string Message;      // what is wrong, in words
+};
+
+// How many cells of a problem `tlvtool check` lists.
+inline constexpr std::size_t ListedCells = 5;
+
+// Counts and problems of a map, gathered cell by cell in file order.
+class MapStatistics {
+public:
+    MapStatistics(std::size_t textureCount, bool captureTheFlag) : Textures(textureCount), CaptureTheFlag(captureTheFlag) {}
+
+    // One cell as the reader gives it (the fields of the other kind cleared).
+    void Add(std::int32_t x, std::int32_t y, const TTile& tile);
+
     std::uint64_t Walls = 0;
     std::uint64_t Floor = 0;
     std::uint64_t PowerUps = 0;
     std::uint64_t PlayerSpawns = 0;
     std::uint64_t FlagSpawns = 0;
 
-    struct Suspect {
+    // The problems found, in a fixed order of rules.
+    std::vector<MapProblem> Problems() const;
+
+private:
+    struct CellList {
         std::uint64_t Count = 0;
-        std::int32_t FirstX = 0;
-        std::int32_t FirstY = 0;
+        std::vector<CellPosition> First;
         void Note(std::int32_t x, std::int32_t y);
     };
-    Suspect BadTexture;   // a stored texture index outside the texture list (other than 0 when it is empty)
-    Suspect BadPowerType; // a floor cell's power-up kind outside 0..17
-};
+    bool BadTexture(std::int32_t index) const;
 
-MapStatistics ComputeStatistics(const MapFileContents& map);
+    std::size_t Textures;
+    bool CaptureTheFlag;
+    CellList BadTextures, BadPowerTypes, Flags;
+    std::array<std::uint64_t, 2> TeamPlayerSpawns {};
+    std::array<std::uint64_t, 2> TeamFlagSpawns {};
+};
 
 } // namespace talvor

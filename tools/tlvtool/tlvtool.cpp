@@ -1,28 +1,20 @@
 // tlvtool: checks, creates and rewrites TALVOR map files without the window.
-#include "FileReplacement.h"
-#include "MapFileIO.h"
-#include "MapNames.h"
-#include "MapRender.h"
-#include "MapStatistics.h"
-#include "PngWriter.h"
-#include "TerminalText.h"
+// The command line is parsed by CLI11; the help text is our own, so that it
+// reads as the manual page does.
+#include "Commands.h"
+#include "ToolSupport.h"
 
-#include <sys/stat.h>
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
-using namespace talvor;
-
-namespace {
-
-enum ExitStatus { Success = 0, UsageError = 1, FileRefused = 2, EndedEarly = 3 };
+namespace talvor {
 
 const char* const Usage =
     "Usage:\n"
@@ -30,12 +22,18 @@ const char* const Usage =
     "      Write a new map of WIDTH x HEIGHT cells (1 to 9999 each): floor ringed by\n"
     "      indestructible walls, no textures, named NAME (default \"Name\"; one word\n"
     "      of 1 to 255 bytes).\n"
-    "  tlvtool check FILE\n"
+    "  tlvtool check FILE [--strict] [--json]\n"
     "      Read FILE and print its name, size, capture-the-flag setting, texture\n"
     "      count and counts of walls, floor, power-ups, player spawns and flag\n"
-    "      spawns, then one warning per kind of suspect value (texture index outside\n"
-    "      the texture list, power-up kind outside 0 to 17) with its count and the\n"
-    "      first cell it occurs at.\n"
+    "      spawns, then each problem a level designer should fix, with how many\n"
+    "      cells have it and the first of them as X,Y: a texture index outside the\n"
+    "      texture list (other than 0 when the list is empty), a power-up kind\n"
+    "      outside 0 to 17, flag spawns on a map that is not capture-the-flag, a\n"
+    "      capture-the-flag map without a flag spawn or a player spawn for a team,\n"
+    "      no player spawn at all.\n"
+    "      --strict  exit with status 4 when there is a problem\n"
+    "      --json    print the summary and the problems as one JSON object (its\n"
+    "                keys are listed in tlvtool(1))\n"
     "  tlvtool copy IN OUT\n"
     "      Read IN and write it to OUT exactly as the editor saves it. OUT is replaced\n"
     "      only once the new file is complete.\n"
@@ -63,258 +61,14 @@ const char* const Usage =
     "  2  a file cannot be read or written, is not a valid map file, or does not\n"
     "     fit in memory (nothing is written); or the output cannot be written\n"
     "  3  the file ended before all its cells; the cells not in the file keep their\n"
-    "     reset contents (copy and render still write that map, as the editor would)\n";
+    "     reset contents (the command still does its job on the cells it has)\n"
+    "  4  check --strict found a problem\n";
 
-// Every line the tool prints about a file goes through here: names and
-// paths come from files and command lines and may hold control bytes.
-void PrintLine(std::FILE* stream, const std::string& text)
-{
-    const std::string line = TerminalText(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stream);
-}
+} // namespace talvor
 
-int Fail(ExitStatus status, const std::string& message)
-{
-    PrintLine(stderr, "tlvtool: " + message);
-    return status;
-}
+using namespace talvor;
 
-int UsageFailure(const std::string& message)
-{
-    PrintLine(stderr, "tlvtool: " + message);
-    std::fputs("\n", stderr);
-    std::fputs(Usage, stderr);
-    return UsageError;
-}
-
-void Warn(const std::string& message)
-{
-    if (!message.empty())
-        PrintLine(stderr, "tlvtool: warning: " + message);
-}
-
-// What a step that ran out of memory outside the checked blocks reports:
-// what it needed when that is known, and what is free.
-std::string OutOfMemory(const std::string& step, const std::string& path, std::uint64_t needed = 0)
-{
-    const MemoryRoom room = FreeMemory();
-    return "Not enough memory to " + step + " \"" + path + "\"" + (needed ? ": it needs about " + MegabytesText(needed) + "," : ":")
-           + " and " + std::to_string(room.Bytes >> 20) + " MB are free " + room.Limit;
-}
-
-bool ParseExtent(const std::string& text, std::int32_t& value)
-{
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && IsValidMapExtent(value);
-}
-
-void WarnEarlyEnd(const std::string& path, const MapReadResult& result)
-{
-    Warn("\"" + path + "\" ended after " + std::to_string(result.CellsRead) + " of "
-         + std::to_string(result.Map.Tiles.CellCount()) + " cells"
-         + (result.PartialCell ? " (the next cell is incomplete)" : "")
-         + "; the missing cells have their reset contents");
-}
-
-// Loads or reports; returns false after printing the reader's message.
-bool Load(const std::string& path, MapReadResult& result)
-{
-    try {
-        result = LoadMapFromPath(path);
-        return true;
-    } catch (const std::bad_alloc&) {
-        Fail(FileRefused, OutOfMemory("load", path));
-    } catch (const std::exception& error) {
-        Fail(FileRefused, error.what());
-    }
-    return false;
-}
-
-int CommandNew(const std::vector<std::string>& args)
-{
-    std::string name = "Name";
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--name") {
-            if (i + 1 >= args.size())
-                return UsageFailure("--name needs a value");
-            name = args[++i];
-            const std::string why = WhyNameWillNotReadBack(name);
-            if (!why.empty())
-                return UsageFailure("the map name must be one word of 1 to 255 bytes without white space ("
-                                    + why + ")");
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 3)
-        return UsageFailure("new takes WIDTH HEIGHT OUT");
-    std::int32_t width = 0, height = 0;
-    if (!ParseExtent(positional[0], width) || !ParseExtent(positional[1], height))
-        return UsageFailure("WIDTH and HEIGHT must be whole numbers from 1 to 9999");
-    try {
-        const TileGrid grid = TileGrid::CreateReset(width, height);
-        const TextureList textures;
-        Warn(SaveMapToPath(positional[2], MapFileView{name, textures, false, grid}).Note);
-    } catch (const std::exception& error) {
-        return Fail(FileRefused, error.what());
-    }
-    return Success;
-}
-
-int CommandCheck(const std::vector<std::string>& args)
-{
-    if (args.size() != 1)
-        return UsageFailure("check takes one FILE");
-    MapReadResult result;
-    if (!Load(args[0], result))
-        return FileRefused;
-    const MapFileContents& map = result.Map;
-    const MapStatistics stats = ComputeStatistics(map);
-    PrintLine(stdout, "Name: " + map.Name);
-    std::printf("Size: %d x %d (%zu cells)\n", map.Tiles.Width(), map.Tiles.Height(), map.Tiles.CellCount());
-    std::printf("Capture the flag: %s\n", map.CaptureTheFlag ? "yes" : "no");
-    std::printf("Textures: %zu\n", map.Textures.size());
-    std::printf("Walls: %llu\n", static_cast<unsigned long long>(stats.Walls));
-    std::printf("Floor: %llu\n", static_cast<unsigned long long>(stats.Floor));
-    std::printf("Power-ups: %llu\n", static_cast<unsigned long long>(stats.PowerUps));
-    std::printf("Player spawns: %llu\n", static_cast<unsigned long long>(stats.PlayerSpawns));
-    std::printf("Flag spawns: %llu\n", static_cast<unsigned long long>(stats.FlagSpawns));
-    auto warn = [](const MapStatistics::Suspect& suspect, const std::string& what) {
-        if (suspect.Count)
-            std::printf("warning: %llu cell%s %s; first at cell (%d, %d)\n",
-                        static_cast<unsigned long long>(suspect.Count), suspect.Count == 1 ? " has" : "s have",
-                        what.c_str(), suspect.FirstX, suspect.FirstY);
-    };
-    warn(stats.BadTexture, map.Textures.empty()
-                               ? std::string("a texture index other than 0 but the texture list is empty")
-                               : "a texture index outside the texture list (0 to "
-                                     + std::to_string(map.Textures.size() - 1) + ")");
-    warn(stats.BadPowerType, "a power-up kind outside 0 to 17");
-    if (result.EarlyEnd) {
-        WarnEarlyEnd(args[0], result);
-        return EndedEarly;
-    }
-    return Success;
-}
-
-int CommandCopy(const std::vector<std::string>& args)
-{
-    if (args.size() != 2)
-        return UsageFailure("copy takes IN and OUT");
-    MapReadResult result;
-    if (!Load(args[0], result))
-        return FileRefused;
-    try {
-        const MapFileContents& map = result.Map;
-        Warn(SaveMapToPath(args[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Note);
-    } catch (const std::exception& error) {
-        return Fail(FileRefused, error.what());
-    }
-    if (result.EarlyEnd) {
-        WarnEarlyEnd(args[0], result);
-        return EndedEarly;
-    }
-    return Success;
-}
-
-// "X,Y" with X and Y whole numbers from 0 up to the 32-bit limit.
-bool ParseCell(const std::string& value, std::int32_t& x, std::int32_t& y)
-{
-    const auto comma = value.find(',');
-    if (comma == std::string::npos)
-        return false;
-    const char* const begin = value.data();
-    const char* const end = begin + value.size();
-    const auto first = std::from_chars(begin, begin + comma, x);
-    const auto second = std::from_chars(begin + comma + 1, end, y);
-    return first.ec == std::errc() && first.ptr == begin + comma && second.ec == std::errc() && second.ptr == end
-        && x >= 0 && y >= 0;
-}
-
-int CommandRender(const std::vector<std::string>& args)
-{
-    std::vector<std::string> positional;
-    RenderOptions options;
-    bool cellGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--cell") {
-            if (i + 1 >= args.size() || !ParseExtent(args[i + 1], options.CellPixels))
-                return UsageFailure("--cell needs a whole number of pixels from 1 to 9999");
-            cellGiven = true;
-            ++i;
-        } else if (args[i] == "--grid") {
-            options.Grid = true;
-        } else if (args[i] == "--select") {
-            std::int32_t x = 0, y = 0;
-            if (i + 1 >= args.size() || !ParseCell(args[++i], x, y))
-                return UsageFailure("--select needs a cell as X,Y (whole numbers from 0)");
-            options.Select = std::make_pair(x, y);
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    if (positional.size() != 2)
-        return UsageFailure("render takes FILE and OUT.png");
-    const std::string& input = positional[0];
-    const std::string& output = positional[1];
-    MapReadResult result;
-    if (!Load(input, result))
-        return FileRefused;
-    const TileGrid& grid = result.Map.Tiles;
-    if (options.Select && !grid.Contains(options.Select->first, options.Select->second))
-        return UsageFailure("--select " + std::to_string(options.Select->first) + "," + std::to_string(options.Select->second)
-                            + " lies outside the " + std::to_string(grid.Width()) + " x " + std::to_string(grid.Height())
-                            + " map");
-    if (!cellGiven)
-        options.CellPixels = DefaultCellPixels(grid.Width(), grid.Height());
-    const std::string tooLarge = WhyImageTooLarge(grid.Width(), grid.Height(), options.CellPixels);
-    if (!tooLarge.empty())
-        return UsageFailure(tooLarge);
-    const std::uint64_t imageBytes = ImageBytes(grid.Width(), grid.Height(), options.CellPixels);
-    try {
-        // Through a temporary file renamed over OUT, as maps are saved: a
-        // failed or killed render leaves OUT as it was.
-        FileReplacement image(output, "write");
-        struct stat source {};
-        if (::stat(input.c_str(), &source) == 0 && image.Replaces(source))
-            image.Fail("it is the map being rendered; nothing was written");
-        RequireMemory(imageBytes, "an image of " + std::to_string(std::int64_t{grid.Width()} * options.CellPixels) + " x "
-                                      + std::to_string(std::int64_t{grid.Height()} * options.CellPixels) + " pixels");
-        WritePng(image.Fd(), output, RenderMap(grid, options));
-        image.Finish();
-        Warn(image.Replace());
-    } catch (const NotEnoughMemory& error) {
-        return Fail(FileRefused, "Cannot render \"" + input + "\": " + error.what());
-    } catch (const std::bad_alloc&) {
-        return Fail(FileRefused, OutOfMemory("render", input, imageBytes));
-    } catch (const std::exception& error) {
-        return Fail(FileRefused, error.what());
-    }
-    if (result.EarlyEnd) {
-        WarnEarlyEnd(input, result);
-        return EndedEarly;
-    }
-    return Success;
-}
-
-int RunCommand(const std::string& command, const std::vector<std::string>& args)
-{
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(Usage, stdout);
-        return Success;
-    }
-    if (command == "new")
-        return CommandNew(args);
-    if (command == "check")
-        return CommandCheck(args);
-    if (command == "copy")
-        return CommandCopy(args);
-    if (command == "render")
-        return CommandRender(args);
-    return UsageFailure("unknown command \"" + command + "\"");
-}
+namespace {
 
 // Output that could not be written (a full disk, a closed pipe's reader
 // gone, /dev/full) is a failure, not a success.
@@ -329,21 +83,82 @@ int FinishOutput(int status)
     return status;
 }
 
+struct CommandLine {
+    NewArguments New;
+    CheckArguments Check;
+    CopyArguments Copy;
+    RenderArguments Render;
+    std::vector<std::string> HelpTopics; // "help" takes none, but says no more than --help
+};
+
+// Declares the commands and their options; `run` learns which command's
+// function to call once the line has parsed.
+void Declare(CLI::App& app, CommandLine& line, std::function<int()>& run)
+{
+    app.set_help_flag("-h,--help");
+    app.require_subcommand(1, 1);
+    auto command = [&](const char* name, std::vector<std::string>& positional, std::function<int()> call) {
+        CLI::App* sub = app.add_subcommand(name);
+        sub->add_option("ARGUMENTS", positional);
+        sub->callback([&run, call] { run = call; });
+        return sub;
+    };
+    command("help", line.HelpTopics, [] {
+        std::fputs(Usage, stdout);
+        return int{Success};
+    });
+    CLI::App* create = command("new", line.New.Positional, [&line] { return CommandNew(line.New); });
+    create->add_option("--name", line.New.Name);
+    CLI::App* check = command("check", line.Check.Positional, [&line] { return CommandCheck(line.Check); });
+    check->add_flag("--strict", line.Check.Strict);
+    check->add_flag("--json", line.Check.Json);
+    command("copy", line.Copy.Positional, [&line] { return CommandCopy(line.Copy); });
+    CLI::App* render = command("render", line.Render.Positional, [&line] { return CommandRender(line.Render); });
+    render->add_option("--cell", line.Render.Cell);
+    render->add_flag("--grid", line.Render.Grid);
+    render->add_option("--select", line.Render.Select);
+    render->parse_complete_callback([&line, render] {
+        line.Render.CellGiven = render->count("--cell") > 0;
+        line.Render.SelectGiven = render->count("--select") > 0;
+    });
+}
+
+int Run(int argc, char** argv)
+{
+    if (argc < 2)
+        return UsageFailure("no command given");
+    CLI::App app("tlvtool", "tlvtool");
+    CommandLine line;
+    std::function<int()> run;
+    Declare(app, line, run);
+    const std::string first = argv[1];
+    const auto commands = app.get_subcommands([&first](const CLI::App* sub) { return sub->get_name() == first; });
+    if (first.empty() || (first[0] != '-' && commands.empty()))
+        return UsageFailure("unknown command \"" + first + "\"");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(Usage, stdout);
+        return Success;
+    } catch (const CLI::CallForAllHelp&) {
+        std::fputs(Usage, stdout);
+        return Success;
+    } catch (const CLI::ParseError& error) {
+        return UsageFailure(error.what());
+    }
+    return run ? run() : UsageFailure("no command given");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty())
-        return UsageFailure("no command given");
-    const std::string command = args.front();
-    args.erase(args.begin());
     int status;
     try {
-        status = RunCommand(command, args);
+        status = Run(argc, argv);
     } catch (const std::bad_alloc&) {
         // Each step reports its own shortage; this is the last resort.
-        status = Fail(FileRefused, OutOfMemory(command, args.empty() ? std::string() : args.front()));
+        status = Fail(FileRefused, OutOfMemory(argc > 1 ? argv[1] : "run", argc > 2 ? argv[2] : ""));
     }
     return FinishOutput(status);
 }
