@@ -122,7 +122,7 @@ const char* FastCell(const char* p, TTile& out)
 
 namespace {
 
-// Reads cells [first, limit) into cells[first ...], for a map `height` rows high.
+// Reads cells [first, limit) into cells[0 ...], for a map `height` rows high.
 CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit,
                        std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
 {
@@ -139,12 +139,12 @@ CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, s
             if (progress && (index & (ProgressStride - 1)) == 0 && !progress->Report(reader.Offset(), totalBytes))
                 throw OperationCancelled();
             if (reader.Prefetch(FastWindow) >= FastWindow) {
-                if (const char* next = FastCell(reader.Position(), cells[index])) {
+                if (const char* next = FastCell(reader.Position(), cells[index - first])) {
                     reader.Advance(next);
                     continue;
                 }
             }
-            if (!ReadCell(reader, cells[index])) {
+            if (!ReadCell(reader, cells[index - first])) {
                 run.EarlyEnd = true;
                 run.PartialCell = true;
                 break;
@@ -165,7 +165,12 @@ CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, s
 CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
                    std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
 {
-    return ParseCellsInto(reader, grid.Data(), grid.Height(), first, limit, stopOffset, progress, totalBytes);
+    return ParseCellsInto(reader, grid.Data() + first, grid.Height(), first, limit, stopOffset, progress, totalBytes);
+}
+
+CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit)
+{
+    return ParseCellsInto(reader, cells, height, first, limit, NoStopOffset, nullptr, 0);
 }
 
 FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header)

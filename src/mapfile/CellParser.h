@@ -38,6 +38,10 @@ struct CellRun {
 CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
                    std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes);
 
+// The same for a map read in pieces without a grid: `cells` holds cell
+// `first` at cells[0], up to cell `limit`, all with their reset contents.
+CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit);
+
 // The first cell, read before the grid is made, so that a file whose cells
 // do not parse is refused without making a grid for it.
 struct FirstCell {

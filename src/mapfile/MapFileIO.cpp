@@ -38,7 +38,7 @@ std::string DescribeFilePosition(const std::string& path, std::uint64_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
+OpenedMapFile OpenMapFile(const std::string& path)
 {
     // O_NONBLOCK so that opening a FIFO cannot wait for a writer forever.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -54,21 +54,31 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
     const int flags = fcntl(file.Get(), F_GETFL);
     if (flags >= 0)
         fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    return OpenedMapFile{std::move(file), static_cast<std::uint64_t>(info.st_size)};
+}
+
+MapFileError LocatedMapError(const std::string& path, const MapFileError& error)
+{
+    if (error.ByteOffset == MapFileError::NoOffset)
+        return error;
+    const std::string where = DescribeFilePosition(path, error.ByteOffset);
+    return MapFileError("Cannot load \"" + path + "\"" + (where.empty() ? "" : ", " + where) + ": " + error.what(),
+                        error.ByteOffset);
+}
+
+MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
+{
+    const OpenedMapFile file = OpenMapFile(path);
     try {
-        const auto size = static_cast<std::uint64_t>(info.st_size);
-        MapReadResult result = ReadMapFile(FdBytes(file.Get(), path, size), progress);
+        MapReadResult result = ReadMapFile(FdBytes(file.File.Get(), path, file.Size), progress);
         // A cancel that came after the last report still counts.
-        if (progress && !progress->Report(size, size))
+        if (progress && !progress->Report(file.Size, file.Size))
             throw OperationCancelled();
         return result;
     } catch (const NotEnoughMemory& error) {
         throw MapFileError("Cannot load \"" + path + "\": " + error.what());
     } catch (const MapFileError& error) {
-        if (error.ByteOffset == MapFileError::NoOffset)
-            throw;
-        const std::string where = DescribeFilePosition(path, error.ByteOffset);
-        throw MapFileError("Cannot load \"" + path + "\"" + (where.empty() ? "" : ", " + where) + ": " + error.what(),
-                           error.ByteOffset);
+        throw LocatedMapError(path, error);
     }
 }
 

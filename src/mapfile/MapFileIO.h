@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteIO.h"
 #include "MapFileTypes.h"
 #include "MapWriter.h"
 
@@ -12,6 +13,18 @@ namespace talvor {
 // the reader refuses; the message names the path and, for a parse error, the
 // line and column. Nothing is built from a refused file.
 MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress = nullptr);
+
+// A map file opened for reading, as LoadMapFromPath opens it (and refuses
+// what it refuses), and its size.
+struct OpenedMapFile {
+    FileHandle File;
+    std::uint64_t Size = 0;
+};
+OpenedMapFile OpenMapFile(const std::string& path);
+
+// A reader's error as the user sees it: for a parse error, the path with
+// the line and column; other errors already name the path.
+MapFileError LocatedMapError(const std::string& path, const MapFileError& error);
 
 // What a save has to tell the user besides success.
 struct SaveResult {
