@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-private-dev libgl-dev libgtest-dev libpng-dev
     libcli11-dev nlohmann-json3-dev
-    xvfb xdotool imagemagick xauth python3
+    xvfb xdotool imagemagick xauth python3 git
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info
     lintian appstream man-db go-md2man librsvg2-bin bash-completion

@@ -37,3 +37,37 @@ struct RenderArguments {
 int CommandRender(const RenderArguments& args);
 
 } // namespace talvor
+
+namespace talvor {
+
+struct ResizeArguments {
+    std::vector<std::string> Positional; // IN OUT WIDTH HEIGHT
+    std::string Anchor = "nw";
+    bool Ring = false;
+};
+int CommandResize(const ResizeArguments& args);
+
+} // namespace talvor
+
+namespace talvor {
+
+struct DiffArguments {
+    std::vector<std::string> Positional; // OLD NEW
+    std::string Png;                     // empty when not given
+    bool PngGiven = false;
+    std::string Limit;                   // empty when not given
+    bool LimitGiven = false;
+    // Run by git as its external diff driver: the path git names, and
+    // "/dev/null" for a map added or deleted.
+    std::string GitPath;
+};
+int CommandDiff(const DiffArguments& args);
+
+// git's seven (or, for a rename, nine) arguments: PATH OLD-FILE OLD-HEX
+// OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH HEADER].
+struct DiffGitArguments {
+    std::vector<std::string> Positional;
+};
+int CommandDiffGit(const DiffGitArguments& args);
+
+} // namespace talvor

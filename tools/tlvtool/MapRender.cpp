@@ -29,6 +29,23 @@ std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPi
     return {};
 }
 
+void FillImageRect(RgbImage& image, int left, int top, int right, int bottom, Rgb colour)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, image.Width);
+    bottom = std::min(bottom, image.Height);
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* p = image.Pixels.data()
+            + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width) + static_cast<std::size_t>(left)) * 3;
+        for (int x = left; x < right; ++x) {
+            *p++ = colour.Red;
+            *p++ = colour.Green;
+            *p++ = colour.Blue;
+        }
+    }
+}
+
 namespace {
 
 // The drawing's target in an RGB image.
@@ -40,19 +57,7 @@ public:
 
     void FillRect(int left, int top, int right, int bottom, Rgb colour) override
     {
-        left = std::max(left, 0);
-        top = std::max(top, 0);
-        right = std::min(right, Image.Width);
-        bottom = std::min(bottom, Image.Height);
-        for (int y = top; y < bottom; ++y) {
-            std::uint8_t* p = Image.Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(Image.Width)
-                                                     + static_cast<std::size_t>(left)) * 3;
-            for (int x = left; x < right; ++x) {
-                *p++ = colour.Red;
-                *p++ = colour.Green;
-                *p++ = colour.Blue;
-            }
-        }
+        FillImageRect(Image, left, top, right, bottom, colour);
     }
 
     // Every pixel whose centre lies within half the pen width of the path

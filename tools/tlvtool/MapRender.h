@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MapColours.h"
 #include "TileGrid.h"
 
 #include <cstdint>
@@ -37,6 +38,10 @@ std::uint64_t ImageBytes(std::int32_t width, std::int32_t height, int cellPixels
 
 // Why an image of this map at this pitch is refused, or empty when it is not.
 std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPixels);
+
+// Fills the pixels from (left, top) up to, not including, (right, bottom),
+// clipped to the image.
+void FillImageRect(RgbImage& image, int left, int top, int right, int bottom, Rgb colour);
 
 RgbImage RenderMap(const TileGrid& grid, const RenderOptions& options);
 

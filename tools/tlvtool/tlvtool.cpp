@@ -47,6 +47,27 @@ const char* const Usage =
     "      Images over 16384 pixels a side or 1 GiB are refused (use a smaller\n"
     "      --cell). OUT.png is replaced only once the new image is complete, and\n"
     "      never by an image of FILE itself. Needs no display.\n"
+    "  tlvtool diff OLD NEW [--png OUT] [--limit N]\n"
+    "      Print what changed from OLD to NEW: the name, size, capture-the-flag\n"
+    "      and texture list (added, removed, renamed, by position), then each\n"
+    "      changed cell in file order as \"X,Y: Field old -> new\", then the counts.\n"
+    "      Maps of the same size are compared as they are read, in little memory.\n"
+    "      --png OUT  also draw NEW in the editor's colours, changed cells framed\n"
+    "                 in magenta (filled when a cell is under 3 pixels)\n"
+    "      --limit N  list at most N cells (the counts stay whole)\n"
+    "  tlvtool diff-git PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
+    "      diff as git's external diff driver (exits 0 unless a map is refused):\n"
+    "      git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
+    "      *.tlv diff=tlv\n"
+    "  tlvtool resize IN OUT WIDTH HEIGHT [--anchor POS] [--ring]\n"
+    "      Write IN at a new size of WIDTH x HEIGHT cells (1 to 9999 each) to OUT,\n"
+    "      keeping its cells, name, capture-the-flag setting and texture list.\n"
+    "      --anchor POS  where the old map goes: nw (default), n, ne, w, center, e,\n"
+    "                    sw, s or se; centred along an axis by floor((new - old)\n"
+    "                    / 2); cut where the new map is smaller\n"
+    "      --ring        make the new map's outer ring indestructible walls, as a\n"
+    "                    new map has, over the cells that land there\n"
+    "      New cells are empty floor. OUT may be IN.\n"
     "  tlvtool --help\n"
     "\n"
     "Files are written only as regular files: an OUT that is a folder, a device,\n"
@@ -56,13 +77,13 @@ const char* const Usage =
     "Names are printed with control bytes escaped as \\xHH.\n"
     "\n"
     "Exit status:\n"
-    "  0  success\n"
+    "  0  success (for diff: the maps are the same)\n"
     "  1  usage error\n"
     "  2  a file cannot be read or written, is not a valid map file, or does not\n"
     "     fit in memory (nothing is written); or the output cannot be written\n"
-    "  3  the file ended before all its cells; the cells not in the file keep their\n"
+    "  3  a file ended before all its cells; the cells not in the file keep their\n"
     "     reset contents (the command still does its job on the cells it has)\n"
-    "  4  check --strict found a problem\n";
+    "  4  check --strict found a problem, or diff found a difference\n";
 
 } // namespace talvor
 
@@ -88,6 +109,9 @@ struct CommandLine {
     CheckArguments Check;
     CopyArguments Copy;
     RenderArguments Render;
+    ResizeArguments Resize;
+    DiffArguments Diff;
+    DiffGitArguments DiffGit;
     std::vector<std::string> HelpTopics; // "help" takes none, but says no more than --help
 };
 
@@ -117,6 +141,17 @@ void Declare(CLI::App& app, CommandLine& line, std::function<int()>& run)
     render->add_option("--cell", line.Render.Cell);
     render->add_flag("--grid", line.Render.Grid);
     render->add_option("--select", line.Render.Select);
+    CLI::App* resize = command("resize", line.Resize.Positional, [&line] { return CommandResize(line.Resize); });
+    resize->add_option("--anchor", line.Resize.Anchor);
+    resize->add_flag("--ring", line.Resize.Ring);
+    CLI::App* diff = command("diff", line.Diff.Positional, [&line] { return CommandDiff(line.Diff); });
+    diff->add_option("--png", line.Diff.Png);
+    diff->add_option("--limit", line.Diff.Limit);
+    diff->parse_complete_callback([&line, diff] {
+        line.Diff.PngGiven = diff->count("--png") > 0;
+        line.Diff.LimitGiven = diff->count("--limit") > 0;
+    });
+    command("diff-git", line.DiffGit.Positional, [&line] { return CommandDiffGit(line.DiffGit); });
     render->parse_complete_callback([&line, render] {
         line.Render.CellGiven = render->count("--cell") > 0;
         line.Render.SelectGiven = render->count("--select") > 0;

@@ -1,0 +1,231 @@
+// tlvtool diff and diff-git: what changed between two maps.
+#include "MapTestSupport.h"
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+struct MapText {
+    std::string Name = "Base";
+    std::int32_t Width = 3, Height = 3;
+    bool Ctf = false;
+    std::vector<std::string> Textures = {"rock.bmp", "sand.bmp"};
+    // A ring of walls around one floor cell, (1, 1), in file order.
+    std::vector<std::string> Cells = {"1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1",
+                                      "1 0 0 0 0 0 0 1", "0 0 0 0 0 0 0 0 0 0", "1 0 0 0 0 0 0 1",
+                                      "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1"};
+    std::string Text() const
+    {
+        std::string text = Name + "\n" + std::to_string(Width) + "\n" + std::to_string(Height) + "\n"
+            + (Ctf ? "1" : "0") + "\n\n" + std::to_string(Textures.size()) + "\n";
+        for (const std::string& t : Textures)
+            text += t + "\n";
+        text += "\n";
+        for (const std::string& c : Cells)
+            text += c + "\n";
+        return text;
+    }
+};
+
+template <typename Change> MapText Changed(Change change)
+{
+    MapText map;
+    change(map);
+    return map;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+const std::string NoHeader = "Header changes: 0";
+const std::string NoTextures = "Texture changes: 0";
+
+} // namespace
+
+TEST(TlvtoolDiff, TableOfChanges)
+{
+    struct Case {
+        const char* What;
+        MapText New;
+        int Status;
+        std::vector<std::string> Out;
+    };
+    auto cell = [](std::size_t index, const char* line) {
+        return Changed([=](MapText& m) { m.Cells[index] = line; });
+    };
+    const Case cases[] = {
+        {"the same map", MapText {}, 0, {NoHeader, NoTextures, "Changed cells: 0 of 9"}},
+        // One field of each kind: a wall's at (1, 0), a floor's at (1, 1).
+        {"top texture", cell(3, "1 1 0 0 0 0 0 1"), 4, {"1,0: Top 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"north", cell(3, "1 0 1 0 0 0 0 1"), 4, {"1,0: North 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"south", cell(3, "1 0 0 1 0 0 0 1"), 4, {"1,0: South 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"east", cell(3, "1 0 0 0 1 0 0 1"), 4, {"1,0: East 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"west", cell(3, "1 0 0 0 0 1 0 1"), 4, {"1,0: West 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"invisible", cell(3, "1 0 0 0 0 0 1 1"), 4,
+         {"1,0: Invisible 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"indestructible", cell(3, "1 0 0 0 0 0 0 0"), 4,
+         {"1,0: Indestructible 1 -> 0", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"power-up", cell(4, "0 0 5 0 0 0 0 0 0 0"), 4,
+         {"1,1: PowerUp 0 -> 5", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"spawn", cell(4, "0 0 0 1 0 0 0 0 0 0"), 4, {"1,1: Spawn 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"flag", cell(4, "0 0 0 0 1 0 0 0 0 0"), 4, {"1,1: Flag 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"team", cell(4, "0 0 0 0 0 1 0 0 0 0"), 4, {"1,1: Team 1 -> 2", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"ice", cell(4, "0 0 0 0 0 0 1 0 0 0"), 4, {"1,1: Ice 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"lava", cell(4, "0 0 0 0 0 0 0 1 0 0"), 4, {"1,1: Lava 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"turret", cell(4, "0 0 0 0 0 0 0 0 1 0"), 4,
+         {"1,1: Turret 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"burst", cell(4, "0 0 0 0 0 0 0 0 0 1"), 4, {"1,1: Burst 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"floor to wall", cell(4, "1 2 0 0 0 0 0 1"), 4,
+         {"1,1: Wall 0 -> 1, Top 0 -> 2, Indestructible 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"two cells in file order", Changed([](MapText& m) {
+             m.Cells[7] = "1 0 0 0 0 0 0 0";
+             m.Cells[1] = "1 0 0 0 0 0 1 1";
+         }),
+         4, {"0,1: Invisible 0 -> 1", "2,1: Indestructible 1 -> 0", NoHeader, NoTextures, "Changed cells: 2 of 9"}},
+        // The header.
+        {"name and capture-the-flag", Changed([](MapText& m) {
+             m.Name = "Other";
+             m.Ctf = true;
+         }),
+         4, {"Name: Base -> Other", "Capture the flag: no -> yes", "Header changes: 2", NoTextures, "Changed cells: 0 of 9"}},
+        {"texture renamed and added", Changed([](MapText& m) { m.Textures = {"stone.bmp", "sand.bmp", "lava.bmp"}; }), 4,
+         {"Texture 0: renamed rock.bmp -> stone.bmp", "Texture 2: added lava.bmp", NoHeader, "Texture changes: 2",
+          "Changed cells: 0 of 9"}},
+        {"texture removed", Changed([](MapText& m) { m.Textures = {"rock.bmp"}; }), 4,
+         {"Texture 1: removed sand.bmp", NoHeader, "Texture changes: 1", "Changed cells: 0 of 9"}},
+        {"another size", Changed([](MapText& m) {
+             m.Width = 4;
+             m.Cells.insert(m.Cells.end(), {"1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1"});
+         }),
+         4, {"Size: 3 x 3 -> 4 x 3", "Header changes: 1", NoTextures, "Changed cells: not compared, the sizes differ"}},
+        // Early ends: the missing cells have their reset contents, as copy
+        // writes them (here the same walls), so only what the file holds differs.
+        {"ends after whole cells", Changed([](MapText& m) { m.Cells.resize(7); }), 3,
+         {NoHeader, NoTextures, "Changed cells: 0 of 9"}},
+        {"ends inside a cell", Changed([](MapText& m) {
+             m.Cells.resize(5);
+             m.Cells[4] = "0 0 5";
+         }),
+         3, {"1,1: PowerUp 0 -> 5", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+    };
+    TempFolder folder;
+    const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv");
+    WriteFile(oldPath, MapText {}.Text());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(newPath, c.New.Text());
+        const ToolRun run = RunTool({"diff", oldPath, newPath});
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        EXPECT_EQ(Lines(run.Out), c.Out) << run.Out;
+        EXPECT_EQ(run.Err.find("ended after") != std::string::npos, c.Status == 3) << run.Err;
+    }
+}
+
+TEST(TlvtoolDiff, LimitRefusalsAndEscapedNames)
+{
+    TempFolder folder;
+    const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv");
+    WriteFile(oldPath, MapText {}.Text());
+    MapText changed;
+    for (std::size_t i : {0u, 1u, 2u, 3u})
+        changed.Cells[i] = "1 0 0 0 0 0 1 1";
+    changed.Name = "New\x1b[2J";
+    WriteFile(newPath, changed.Text());
+    ToolRun run = RunTool({"diff", oldPath, newPath, "--limit", "2"});
+    EXPECT_EQ(run.Status, 4);
+    EXPECT_EQ(Lines(run.Out), (std::vector<std::string>{"Name: Base -> New\\x1B[2J", "0,0: Invisible 0 -> 1",
+                                                        "0,1: Invisible 0 -> 1", "Header changes: 1", NoTextures,
+                                                        "Changed cells: 4 of 9 (the first 2 listed)"}));
+    // A cell that does not parse refuses the map, as copy refuses it.
+    changed.Cells[5] = "1 0 0 0 0 0 0 2";
+    WriteFile(newPath, changed.Text());
+    run = RunTool({"diff", oldPath, newPath});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("Cell (1, 2)"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(newPath + "\", line 15"), std::string::npos) << run.Err;
+    EXPECT_EQ(RunTool({"diff", oldPath, folder.File("none.tlv")}).Status, 2);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"diff", oldPath}, {"diff", oldPath, newPath, "--limit", "-1"}, {"diff", oldPath, newPath, "--limit", "x"},
+             {"diff", oldPath, newPath, "--png"}}) {
+        run = RunTool(args);
+        EXPECT_EQ(run.Status, 1) << args.back();
+        EXPECT_NE(run.Err.find("Usage:"), std::string::npos);
+    }
+}
+
+// NEW in the editor's colours, the changed cell framed in magenta.
+TEST(TlvtoolDiff, PngDrawsNewAndMarksChangedCells)
+{
+    TempFolder folder;
+    const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv"), png = folder.File("d.png");
+    // 1000 x 3 cells: 4 pixels a cell, an image of 4000 x 12.
+    ASSERT_EQ(RunTool({"new", "1000", "3", oldPath}).Status, 0);
+    MapReadResult map = LoadMapFromPath(oldPath);
+    map.Map.Tiles.At(5, 1).Spawn = true;
+    WriteFile(newPath, WriteToString(map.Map));
+    const ToolRun run = RunTool({"diff", oldPath, newPath, "--png", png});
+    ASSERT_EQ(run.Status, 4) << run.Err;
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 4000u);
+    ASSERT_EQ(image.height, 12u);
+    auto pixel = [&](int x, int y) {
+        const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 3;
+        return std::vector<int> {p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(20, 4), (std::vector<int> {255, 0, 255})); // the frame of (5, 1)
+    EXPECT_EQ(pixel(23, 7), (std::vector<int> {255, 0, 255}));
+    EXPECT_EQ(pixel(21, 5), (std::vector<int> {0, 0, 255}));   // inside: a spawn is blue
+    EXPECT_EQ(pixel(24, 4), (std::vector<int> {0, 0, 0}));     // (6, 1): floor, unchanged
+    EXPECT_EQ(pixel(0, 0), (std::vector<int> {128, 128, 128})); // (0, 0): indestructible wall
+    // The image never replaces one of the maps.
+    EXPECT_EQ(RunTool({"diff", oldPath, newPath, "--png", newPath}).Status, 2);
+    EXPECT_TRUE(LoadMapFromPath(newPath).Map.Tiles.At(5, 1).Spawn);
+}
+
+// git runs the driver with its seven arguments, in a real repository.
+TEST(TlvtoolDiff, GitExternalDiffDriver)
+{
+    TempFolder folder;
+    const std::string repo = folder.File("repo"), out = folder.File("out.txt");
+    const std::string git = "cd '" + repo + "' && HOME='" + folder.Path + "' GIT_CONFIG_NOSYSTEM=1 git ";
+    const std::string tool = std::string("'") + TLVTOOL_PATH + "'";
+    auto shell = [](const std::string& command) {
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(shell("git init -q '" + repo + "'"), 0);
+    // The two lines of setup the README gives.
+    ASSERT_EQ(shell(git + "config diff.tlv.command \"" + tool + " diff-git\""), 0);
+    WriteFile(repo + "/.gitattributes", "*.tlv diff=tlv\n");
+    ASSERT_EQ(RunTool({"new", "5", "4", repo + "/arena.tlv"}).Status, 0);
+    ASSERT_EQ(shell(git + "add . && " + git + "-c user.name=T -c user.email=t@t.invalid commit -q -m one"), 0);
+
+    MapReadResult map = LoadMapFromPath(repo + "/arena.tlv");
+    map.Map.Tiles.At(2, 1).Spawn = true;
+    map.Map.Name = "Arena";
+    WriteFile(repo + "/arena.tlv", WriteToString(map.Map));
+    ASSERT_EQ(RunTool({"new", "3", "3", repo + "/other.tlv", "--name", "Other"}).Status, 0);
+    ASSERT_EQ(shell(git + "add other.tlv"), 0);
+    ASSERT_EQ(shell(git + "diff HEAD >'" + out + "' 2>&1"), 0) << ReadFile(out);
+    const std::string text = ReadFile(out);
+    for (const char* line : {"tlvtool diff a/arena.tlv b/arena.tlv\n", "Name: Name -> Arena\n", "2,1: Spawn 0 -> 1\n",
+                             "tlvtool diff a/other.tlv b/other.tlv\n", "Added map: Other, 3 x 3\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- got:\n" << text;
+}
