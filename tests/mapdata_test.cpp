@@ -98,6 +98,41 @@ TEST(MapData, LargeGridUsesResetContentsToo)
     EXPECT_EQ(grid.At(350, 300), TTile{});
 }
 
+TEST(MapData, ResetBorderFromFillsTheRingOnlyFromThatCell)
+{
+    // The reader makes an untouched zero grid, writes the cells the file
+    // holds and then the ring where the file left cells unread.
+    struct Case { std::int32_t w, h; std::size_t first; };
+    const std::vector<Case> cases = {
+        {1, 1, 0}, {1, 1, 1}, {1, 6, 2}, {6, 1, 3}, {2, 2, 1}, {5, 4, 0}, {5, 4, 4}, {5, 4, 6},
+        {5, 4, 7}, {5, 4, 17}, {5, 4, 19}, {5, 4, 20}, {700, 600, 0}, {700, 600, 350 * 600 + 599},
+        {700, 600, 699 * 600 + 1},
+    };
+    for (const Case& c : cases) {
+        TileGrid grid = TileGrid::CreateZeroed(c.w, c.h);
+        ASSERT_EQ(grid.CellCount(), static_cast<std::size_t>(c.w) * static_cast<std::size_t>(c.h));
+        TTile read; // what the file gave the cells before `first`
+        read.TopTexture = 7;
+        read.Lava = true;
+        for (std::size_t i = 0; i < c.first; ++i) {
+            EXPECT_EQ(grid.Data()[i], TTile{});
+            grid.Data()[i] = read;
+        }
+        grid.ResetBorderFrom(c.first);
+        for (std::int32_t x = 0; x < c.w; ++x) {
+            for (std::int32_t y = 0; y < c.h; ++y) {
+                TTile expected = read;
+                if (TileGrid::Index(x, y, c.h) >= c.first) {
+                    expected = TTile{};
+                    expected.Wall = expected.Indes = x == 0 || y == 0 || x == c.w - 1 || y == c.h - 1;
+                }
+                ASSERT_EQ(grid.At(x, y), expected) << c.w << "x" << c.h << " from " << c.first << ": " << x << ","
+                                                   << y;
+            }
+        }
+    }
+}
+
 TEST(MapData, ResetGridKeepsSelectionScrollFlagAndClipboard)
 {
     TMapData map;

@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -71,7 +72,7 @@ TTile TileGrid::ResetTile(std::int32_t x, std::int32_t y, std::int32_t width, st
     return tile;
 }
 
-TileGrid TileGrid::CreateReset(std::int32_t width, std::int32_t height)
+TileGrid TileGrid::CreateZeroed(std::int32_t width, std::int32_t height)
 {
     if (!IsValidMapExtent(width) || !IsValidMapExtent(height))
         throw std::invalid_argument("Map size " + SizeText(width, height) + " is outside 1 to 9999");
@@ -80,16 +81,36 @@ TileGrid TileGrid::CreateReset(std::int32_t width, std::int32_t height)
     grid.Cells = AllocateZeroed(BytesFor(width, height), count, grid.MappedBytes, width, height);
     grid.GridWidth = width;
     grid.GridHeight = height;
-    // The block is all zero, which is empty floor: only the ring needs writing.
-    for (std::int32_t y = 0; y < height; ++y) {
-        grid.At(0, y) = ResetTile(0, y, width, height);
-        grid.At(width - 1, y) = ResetTile(width - 1, y, width, height);
-    }
-    for (std::int32_t x = 0; x < width; ++x) {
-        grid.At(x, 0) = ResetTile(x, 0, width, height);
-        grid.At(x, height - 1) = ResetTile(x, height - 1, width, height);
-    }
     return grid;
+}
+
+TileGrid TileGrid::CreateReset(std::int32_t width, std::int32_t height)
+{
+    // The block is all zero, which is empty floor: only the ring needs writing.
+    TileGrid grid = CreateZeroed(width, height);
+    grid.ResetBorderFrom(0);
+    return grid;
+}
+
+void TileGrid::ResetBorderFrom(std::size_t first)
+{
+    const auto height = static_cast<std::size_t>(GridHeight);
+    const std::size_t count = CellCount();
+    if (first >= count)
+        return;
+    // Column by column, as the cells are stored: the first and last columns
+    // are wall from end to end, the others at their ends only.
+    for (std::size_t x = first / height; x < static_cast<std::size_t>(GridWidth); ++x) {
+        const std::size_t top = x * height;
+        const auto column = static_cast<std::int32_t>(x);
+        const bool whole = x == 0 || x + 1 == static_cast<std::size_t>(GridWidth);
+        for (std::size_t y = std::max(first, top) - top; y < height; ++y) {
+            if (whole || y == 0 || y + 1 == height)
+                Cells[top + y] = ResetTile(column, static_cast<std::int32_t>(y), GridWidth, GridHeight);
+            else
+                y = height - 2; // straight on to the column's last cell
+        }
+    }
 }
 
 void TileGrid::ResetCellsFrom(std::size_t first)

@@ -43,6 +43,12 @@ public:
     // needs and how much is free (or std::invalid_argument for an extent
     // outside 1..9999).
     static TileGrid CreateReset(std::int32_t width, std::int32_t height);
+    // A grid of empty floor (all zero) without the ring, its memory not yet
+    // touched, for a reader that writes every cell once: whoever writes a
+    // cell first takes the page fault, so two threads share that cost.
+    // ResetBorderFrom adds the ring where the reader left cells alone.
+    // Throws as CreateReset does.
+    static TileGrid CreateZeroed(std::int32_t width, std::int32_t height);
 
     TileGrid() = default; // empty: no cells; only a moved-from or placeholder state
     TileGrid(TileGrid&& other) noexcept;
@@ -76,6 +82,11 @@ public:
     static TTile ResetTile(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     // Puts cells [first, CellCount()) back to their reset contents.
     void ResetCellsFrom(std::size_t first);
+    // Writes the reset contents of the ring's cells among [first,
+    // CellCount()), which must hold empty floor (zero) or reset contents:
+    // the rest of those cells then hold reset contents too. Touches only
+    // the ring's cells.
+    void ResetBorderFrom(std::size_t first);
 
     // Bytes of memory the grid occupies, for messages and benchmarks.
     static std::size_t BytesFor(std::int32_t width, std::int32_t height);
