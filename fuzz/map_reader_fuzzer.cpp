@@ -7,8 +7,10 @@
 // - with its cells split between two threads (small inputs are made to take
 //   that path too), and
 // - padded with more white space between its tokens and after the last:
-//   the reader's fast path takes a cell only with enough bytes behind it,
-//   so the padding sends the cells through it.
+//   the reader's fast paths take a cell only with enough bytes behind it,
+//   so the padding sends the cells through them, and
+// - as given and padded, by the careful path alone and by the careful and
+//   scalar paths alone: the same verdict, the same message, the same map.
 // An input it accepts completely must survive a round trip: writing the map
 // and reading it back gives the same map, and writing that again gives the
 // same bytes.
@@ -54,23 +56,41 @@ bool SameMap(const MapFileContents& a, const MapFileContents& b)
     return true;
 }
 
-// The verdict and the map, or nothing for a refused file.
-std::optional<MapReadResult> Read(std::string_view bytes, const MapReadOptions& options)
+// The verdict and the map, or the message for a refused file.
+struct Outcome {
+    std::optional<MapReadResult> Result;
+    std::string Failure;
+};
+
+Outcome Read(std::string_view bytes, const MapReadOptions& options)
 {
+    Outcome outcome;
     try {
-        return ReadMapFile(MemoryBytes(bytes), nullptr, options);
-    } catch (const MapFileError&) {
-        return std::nullopt;
+        outcome.Result = ReadMapFile(MemoryBytes(bytes), nullptr, options);
+    } catch (const MapFileError& error) {
+        outcome.Failure = error.what();
     }
+    return outcome;
 }
 
-void ExpectAlike(const std::optional<MapReadResult>& a, const std::optional<MapReadResult>& b, const char* what)
+void ExpectAlike(const Outcome& a, const Outcome& b, const char* what)
 {
-    if (a.has_value() != b.has_value())
+    if (a.Result.has_value() != b.Result.has_value())
         Oracle(what);
-    if (a && (a->EarlyEnd != b->EarlyEnd || a->CellsRead != b->CellsRead || a->PartialCell != b->PartialCell
-              || !SameMap(a->Map, b->Map)))
+    if (a.Result
+        && (a.Result->EarlyEnd != b.Result->EarlyEnd || a.Result->CellsRead != b.Result->CellsRead
+            || a.Result->PartialCell != b.Result->PartialCell || !SameMap(a.Result->Map, b.Result->Map)))
         Oracle(what);
+}
+
+// The same, and for a refused file the same message.
+void ExpectSame(const Outcome& a, const Outcome& b, const char* what)
+{
+    ExpectAlike(a, b, what);
+    if (a.Failure != b.Failure) {
+        std::fprintf(stderr, "%s\n%s\n", a.Failure.c_str(), b.Failure.c_str());
+        Oracle(what);
+    }
 }
 
 // Every run of white space made longer by a few bytes of white space, and
@@ -96,13 +116,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     MapReadOptions options;
     options.MaxCells = MaxCells;
-    const std::optional<MapReadResult> result = Read(input, options);
+    const Outcome outcome = Read(input, options);
+    const std::optional<MapReadResult>& result = outcome.Result;
 
     MapReadOptions split = options;
     split.TwoThreadBytes = 0;
     split.TwoThreadCells = 2;
-    ExpectAlike(result, Read(input, split), "two threads read the input otherwise than one");
-    ExpectAlike(result, Read(Padded(input), options), "more white space between tokens changed the verdict or the map");
+    ExpectSame(outcome, Read(input, split), "two threads read the input otherwise than one");
+    const std::string padded = Padded(input);
+    const Outcome paddedOutcome = Read(padded, options);
+    ExpectAlike(outcome, paddedOutcome, "more white space between tokens changed the verdict or the map");
+    MapReadOptions careful = options;
+    careful.Paths = CellPaths::Careful;
+    MapReadOptions scalar = options;
+    scalar.Paths = CellPaths::Scalar;
+    ExpectSame(Read(input, careful), outcome, "the fast paths read the input otherwise than the careful one");
+    ExpectSame(Read(padded, careful), paddedOutcome, "the fast paths read the padded input otherwise than the careful one");
+    ExpectSame(Read(padded, scalar), paddedOutcome, "the scalar and the vector fast path read the padded input otherwise");
     if (!result)
         return 0; // refused as a whole; nothing was built
 

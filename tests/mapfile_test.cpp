@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <random>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -520,6 +521,131 @@ TEST(MapReader, TwoThreadsReadEveryLayoutAsOneDoes)
         EXPECT_EQ(two.PartialCell, one.PartialCell);
         EXPECT_TRUE(SameGrid(two.Map.Tiles, one.Map.Tiles));
     }
+}
+
+namespace {
+
+// A generated cell list: mostly the editor's lines, with every form the fast
+// paths must leave to the careful one mixed in (long, signed, zero-led and
+// out-of-range numbers, flags other than 0 and 1, bytes that are not
+// tokens, every kind of white space, cells across and beside lines), as
+// often as `unusualPercent` says. `wide` makes the usual numbers 1 to 9
+// digits long, so that lines reach past the vector path's window.
+std::string GeneratedCells(std::mt19937& random, int cells, unsigned unusualPercent, bool wide)
+{
+    auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+    auto pick = [&](std::initializer_list<const char*> forms) {
+        return std::string(*(forms.begin() + random() % forms.size()));
+    };
+    auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    auto number = [&]() -> std::string {
+        if (!chance(unusualPercent))
+            return wide ? digits(1 + static_cast<int>(random() % 9)) : std::to_string(random() % (chance(25) ? 100 : 10));
+        switch (random() % 8) {
+        case 0: return digits(1 + static_cast<int>(random() % 9));
+        case 1: return std::to_string(1000000000u + random() % 1147483648u); // ten digits, in range
+        case 2: return pick({"2147483647", "2147483648", "4294967296", "99999999999", "00000000000000000001"});
+        case 3: return "-" + digits(1 + static_cast<int>(random() % 10));
+        case 4: return "+" + digits(1 + static_cast<int>(random() % 3));
+        case 5: return "00" + digits(1 + static_cast<int>(random() % 8));
+        case 6: return pick({"x", "1x", "-", "+", "1.5", "0x1", "\x80", "7\xff", "", "12 34"});
+        default: return std::string(1, '\0') + digits(1);
+        }
+    };
+    auto flag = [&]() -> std::string {
+        if (!chance(unusualPercent))
+            return random() % 2 ? "1" : "0";
+        return pick({"2", "01", "00", "-0", "+1", "10", "1a", "9"});
+    };
+    auto separator = [&]() -> std::string {
+        if (!chance(unusualPercent))
+            return "\t";
+        return pick({" ", "  ", "\t\t", " \v", "\f", "\r\n", "\n", "\r", "\t \t   \t"});
+    };
+    std::string text;
+    for (int cell = 0; cell < cells; ++cell) {
+        const bool wall = random() % 3 == 0;
+        std::vector<std::string> fields = {!chance(unusualPercent) ? (wall ? "1" : "0") : flag(), number()};
+        for (int i = 0; i < (wall ? 4 : 1); ++i)
+            fields.push_back(number());
+        for (int i = 0; i < (wall ? 2 : 7); ++i)
+            fields.push_back(flag());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            text += (i ? separator() : "") + fields[i];
+        text += !chance(unusualPercent) ? "\r\n" : pick({"\n", "", " ", "\r\n\r\n", "\t\r\n"});
+    }
+    return text;
+}
+
+struct ReadOutcome {
+    std::string Failure;
+    MapReadResult Result;
+};
+
+ReadOutcome ReadWith(const std::string& bytes, const MapReadOptions& options)
+{
+    ReadOutcome outcome;
+    try {
+        outcome.Result = ReadMapFile(MemoryBytes(bytes), nullptr, options);
+    } catch (const MapFileError& error) {
+        outcome.Failure = error.what();
+    }
+    return outcome;
+}
+
+} // namespace
+
+// The fast paths against the careful one: every generated file, cut short
+// or not, padded so that the fast paths see every cell or not, read on one
+// thread and on two, gives the same verdict, message and map.
+TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
+{
+    std::mt19937 random(2024);
+    MapReadOptions careful;
+    careful.Paths = CellPaths::Careful;
+    MapReadOptions scalar;
+    scalar.Paths = CellPaths::Scalar;
+    MapReadOptions all;
+    MapReadOptions allInTwo;
+    allInTwo.TwoThreadBytes = 0;
+    allInTwo.TwoThreadCells = 2;
+    const std::pair<const char*, MapReadOptions> ways[] = {
+        {"scalar fast path", scalar}, {"all paths", all}, {"all paths, two threads", allInTwo}};
+    int accepted = 0, refused = 0, cut = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 8);
+        const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 8);
+        std::string bytes = "Diff\r\n" + std::to_string(width) + "\r\n" + std::to_string(height) + "\r\n0\r\n\r\n1\r\nt\r\n\r\n";
+        const unsigned unusualPercent[] = {0, 1, 3, 10, 30};
+        std::string cells = GeneratedCells(random, width * height, unusualPercent[random() % 5], random() % 4 == 0);
+        if (random() % 4 == 0) {
+            cells.resize(random() % (cells.size() + 1));
+            ++cut;
+        }
+        bytes += cells;
+        if (random() % 2)
+            bytes += LongPadding();
+        const ReadOutcome expected = ReadWith(bytes, careful);
+        (expected.Failure.empty() ? accepted : refused)++;
+        for (const auto& [name, options] : ways) {
+            const ReadOutcome got = ReadWith(bytes, options);
+            SCOPED_TRACE(std::string(name) + ", round " + std::to_string(round));
+            ASSERT_EQ(got.Failure, expected.Failure) << BytesAround(bytes, bytes.size() - cells.size());
+            EXPECT_EQ(got.Result.EarlyEnd, expected.Result.EarlyEnd);
+            EXPECT_EQ(got.Result.CellsRead, expected.Result.CellsRead);
+            EXPECT_EQ(got.Result.PartialCell, expected.Result.PartialCell);
+            ASSERT_TRUE(SameGrid(got.Result.Map.Tiles, expected.Result.Map.Tiles)) << BytesAround(bytes, 40);
+        }
+    }
+    // The generator gives both verdicts, and files cut short, plenty of times.
+    EXPECT_GT(accepted, 300);
+    EXPECT_GT(refused, 300);
+    EXPECT_GT(cut, 200);
 }
 
 TEST(MapFileIO, SaveReplacesAtomicallyAndKeepsPermissions)

@@ -1,5 +1,9 @@
 #include "CellParser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace talvor {
 
 namespace {
@@ -118,18 +122,153 @@ const char* FastCell(const char* p, TTile& out)
     return p;
 }
 
-} // namespace
+#if defined(__SSE2__)
+// The vector path: the common line, its fields of one or two digits
+// separated by white space, read from one 32-byte window. Digit and white
+// space bytes are found 16 at a time; the fields are the runs of digits.
+// Anything else before the cell's end (a sign, another byte, a longer
+// number, a cell that does not end inside the window, a flag that is not 0
+// or 1) returns nullptr for the other paths to read.
+constexpr unsigned VectorWindow = 32;
 
-namespace {
+inline void ClassifyBytes(const char* p, std::uint32_t& digits, std::uint32_t& spaces)
+{
+    auto classify = [](__m128i bytes, std::uint32_t& digit, std::uint32_t& space) {
+        const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+        const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        const __m128i isControlSpace = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
+        const __m128i isSpace = _mm_or_si128(isControlSpace, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        digit = static_cast<std::uint32_t>(_mm_movemask_epi8(isDigit));
+        space = static_cast<std::uint32_t>(_mm_movemask_epi8(isSpace));
+    };
+    std::uint32_t lowDigits, lowSpaces, highDigits, highSpaces;
+    classify(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lowDigits, lowSpaces);
+    classify(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), highDigits, highSpaces);
+    digits = lowDigits | highDigits << 16;
+    spaces = lowSpaces | highSpaces << 16;
+}
 
-// Reads cells [first, limit) into cells[0 ...], for a map `height` rows high.
-CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit,
+// Bits 0 .. n-1 (n at most 32).
+inline std::uint32_t LowBits(unsigned n) { return static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1); }
+
+const char* VectorCell(const char* p, TTile& out)
+{
+    std::uint32_t digits, spaces;
+    ClassifyBytes(p, digits, spaces);
+    // Bit i of `starts` marks the first digit of a field (the byte before
+    // the window is the white space before the cell).
+    std::uint32_t starts = digits & ~(digits << 1);
+    const std::uint64_t wideDigits = digits;
+    unsigned end = 0;
+    unsigned badFlags = 0;
+    // The next field's value, without branches. When the window has no
+    // more fields it reads past the window's last byte (the caller has 256
+    // bytes buffered) and sets `end` past it, which the checks below refuse.
+    auto field = [&]() {
+        const auto start = static_cast<unsigned>(__builtin_ctz(starts | 0x80000000u));
+        starts &= starts - 1;
+        const auto twoDigits = static_cast<unsigned>((wideDigits >> (start + 1)) & 1);
+        const int first = p[start] - '0';
+        const int second = p[start + 1] - '0';
+        end = start + twoDigits;
+        return static_cast<std::int32_t>(twoDigits ? first * 10 + second : first);
+    };
+    auto flag = [&]() {
+        const std::int32_t value = field();
+        badFlags |= static_cast<std::uint32_t>(value) > 1 ? 1u : 0u;
+        return value == 1;
+    };
+    if (!(digits & 1u))
+        return nullptr;
+    TTile t;
+    t.Wall = flag();
+    t.TopTexture = field();
+    if (t.Wall) {
+        t.NorthTexture = field();
+        t.SouthTexture = field();
+        t.EastTexture = field();
+        t.WestTexture = field();
+        t.Invis = flag();
+        t.Indes = flag();
+    } else {
+        t.PowerType = field();
+        t.Spawn = flag();
+        t.Flag = flag();
+        t.Team = flag();
+        t.Ice = flag();
+        t.Lava = flag();
+        t.Turret = flag();
+        t.Burst = flag();
+        t.Power = t.PowerType != 0;
+    }
+    // The last field ends before the window's last byte; no field up to it
+    // has three digits or more; every byte up to the one after it is a
+    // digit or white space (so that one is white space).
+    if (end >= VectorWindow - 1 || badFlags)
+        return nullptr;
+    const std::uint32_t threeDigits = digits & (digits >> 1) & (digits >> 2);
+    const std::uint32_t others = ~(digits | spaces);
+    if ((threeDigits & LowBits(end + 1)) || (others & LowBits(end + 2)))
+        return nullptr;
+    out = t;
+    // Step over the white space to the next token when the window shows it.
+    if (starts != 0) {
+        const auto next = static_cast<unsigned>(__builtin_ctz(starts));
+        if ((others & LowBits(next)) == 0)
+            return p + next;
+    }
+    return p + end + 1;
+}
+#endif
+
+#if defined(__SSE2__)
+// Reads common lines with the vector path from cell `index` (at cells[0])
+// on, as long as each starts at a token, before `stopOffset`, with the fast
+// window buffered behind it, and before the next progress report is due
+// (cells whose index is a multiple of ProgressStride are left to the caller).
+// Returns the index of the first cell it left; the reader stands before it.
+std::size_t VectorRun(TokenReader& reader, TTile* cells, std::size_t index, std::size_t limit,
+                      std::uint64_t stopOffset)
+{
+    const char* p = reader.Position();
+    const std::size_t buffered = reader.Buffered();
+    const std::uint64_t room = stopOffset - reader.Offset();
+    const char* const last = p + std::min<std::uint64_t>(room, buffered - FastWindow);
+    const std::size_t runEnd = std::min(limit, (index | (ProgressStride - 1)) + 1);
+    std::size_t i = index;
+    while (i < runEnd && p < last) {
+        const char* next = VectorCell(p, cells[i - index]);
+        if (!next)
+            break;
+        p = next;
+        ++i;
+    }
+    reader.Advance(p);
+    return i;
+}
+#endif
+
+// Where cells [first, limit) go: cell `first` at Cells[0], of a map
+// Width x Height. Width 0 says the cells already hold their reset
+// contents (the careful path then starts from them).
+struct CellTarget {
+    TTile* Cells;
+    std::int32_t Width;
+    std::int32_t Height;
+};
+
+// Reads cells [first, limit) into `target`, taking the ways `Paths` allows.
+template <CellPaths Paths>
+CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_t first, std::size_t limit,
                        std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
 {
+    TTile* const cells = target.Cells;
     CellRun run;
     std::size_t index = first;
+    const auto rows = static_cast<std::size_t>(target.Height);
     try {
-        for (; index < limit; ++index) {
+        while (index < limit) {
             if (!reader.SkipSpace()) {
                 run.EarlyEnd = true;
                 break;
@@ -138,20 +277,38 @@ CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, s
                 break;
             if (progress && (index & (ProgressStride - 1)) == 0 && !progress->Report(reader.Offset(), totalBytes))
                 throw OperationCancelled();
-            if (reader.Prefetch(FastWindow) >= FastWindow) {
+            if (Paths != CellPaths::Careful && reader.Prefetch(FastWindow) >= FastWindow) {
+#if defined(__SSE2__)
+                if (Paths == CellPaths::All) {
+                    const std::size_t next = VectorRun(reader, cells + (index - first), index, limit, stopOffset);
+                    if (next != index) {
+                        index = next;
+                        continue;
+                    }
+                }
+#endif
                 if (const char* next = FastCell(reader.Position(), cells[index - first])) {
                     reader.Advance(next);
+                    ++index;
                     continue;
                 }
             }
-            if (!ReadCell(reader, cells[index - first])) {
+            // The careful path starts from the cell's reset contents, which
+            // a cell the file ends inside keeps in the fields it lacks.
+            TTile tile = target.Width == 0 ? cells[index - first]
+                                           : TileGrid::ResetTile(static_cast<std::int32_t>(index / rows),
+                                                                 static_cast<std::int32_t>(index % rows), target.Width,
+                                                                 target.Height);
+            const bool complete = ReadCell(reader, tile);
+            cells[index - first] = tile;
+            if (!complete) {
                 run.EarlyEnd = true;
                 run.PartialCell = true;
                 break;
             }
+            ++index;
         }
     } catch (const MapFileError& error) {
-        const auto rows = static_cast<std::size_t>(height);
         throw MapFileError("Cell (" + std::to_string(index / rows) + ", " + std::to_string(index % rows)
                                + "): " + error.what(),
                            error.ByteOffset);
@@ -160,25 +317,43 @@ CellRun ParseCellsInto(TokenReader& reader, TTile* cells, std::int32_t height, s
     return run;
 }
 
+CellRun ParseCellsWith(CellPaths paths, TokenReader& reader, const CellTarget& target, std::size_t first,
+                       std::size_t limit, std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
+{
+    switch (paths) {
+    case CellPaths::Careful:
+        return ParseCellsInto<CellPaths::Careful>(reader, target, first, limit, stopOffset, progress, totalBytes);
+    case CellPaths::Scalar:
+        return ParseCellsInto<CellPaths::Scalar>(reader, target, first, limit, stopOffset, progress, totalBytes);
+    case CellPaths::All:
+        break;
+    }
+    return ParseCellsInto<CellPaths::All>(reader, target, first, limit, stopOffset, progress, totalBytes);
+}
+
 } // namespace
 
 CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
-                   std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes)
+                   std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes, CellPaths paths)
 {
-    return ParseCellsInto(reader, grid.Data() + first, grid.Height(), first, limit, stopOffset, progress, totalBytes);
+    return ParseCellsWith(paths, reader, CellTarget{grid.Data() + first, grid.Width(), grid.Height()}, first, limit,
+                          stopOffset, progress, totalBytes);
 }
 
 CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit)
 {
-    return ParseCellsInto(reader, cells, height, first, limit, NoStopOffset, nullptr, 0);
+    // The caller's cells hold their reset contents.
+    return ParseCellsWith(CellPaths::All, reader, CellTarget{cells, 0, height}, first, limit, NoStopOffset, nullptr,
+                          0);
 }
 
-FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header)
+FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header, CellPaths paths)
 {
     FirstCell first;
     first.Tile = TileGrid::ResetTile(0, 0, header.Width, header.Height);
     // Cell 0 of a one-cell array: the same rules, the same messages.
-    first.Run = ParseCellsInto(reader, &first.Tile, header.Height, 0, 1, NoStopOffset, nullptr, 0);
+    first.Run = ParseCellsWith(paths, reader, CellTarget{&first.Tile, header.Width, header.Height}, 0, 1, NoStopOffset,
+                               nullptr, 0);
     return first;
 }
 

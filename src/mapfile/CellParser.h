@@ -1,8 +1,10 @@
 #pragma once
 
 #include "MapFileTypes.h"
+#include "MapReader.h"
 #include "TokenReader.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,12 +33,15 @@ struct CellRun {
     bool PartialCell = false; // ... inside the fields of cell `Next`
 };
 
-// Reads cells `first` up to `limit` into `grid`, which holds reset contents.
-// Stops early, before reading a cell, when that cell's first token begins at
-// or beyond `stopOffset`. A malformed field throws MapFileError naming the
-// cell. `progress` is told the file offset now and then and may cancel.
+// Reads cells `first` up to `limit` into `grid`. Every cell read whole is
+// written whole; a cell the file ends inside is written with reset contents
+// in the fields it lacks. Cells not reached are not touched. Stops early,
+// before reading a cell, when that cell's first token begins at or beyond
+// `stopOffset`. A malformed field throws MapFileError naming the cell.
+// `progress` is told the file offset now and then and may cancel.
 CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
-                   std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes);
+                   std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes,
+                   CellPaths paths = CellPaths::All);
 
 // The same for a map read in pieces without a grid: `cells` holds cell
 // `first` at cells[0], up to cell `limit`, all with their reset contents.
@@ -48,7 +53,7 @@ struct FirstCell {
     TTile Tile;  // its contents (reset contents where the file ends early)
     CellRun Run; // Next is 1 when the cell was read whole
 };
-FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header);
+FirstCell ReadFirstCell(TokenReader& reader, const MapHeader& header, CellPaths paths = CellPaths::All);
 
 // Puts the first cell into the grid made for the header.
 void StoreFirstCell(TileGrid& grid, const FirstCell& first);
@@ -67,11 +72,28 @@ struct CellSplit {
 };
 CellSplit PlanCellSplit(const MapBytes& file, std::uint64_t cellStart);
 
-// Reads the cells of `grid` after the first with two threads split at
-// `split`, checking the split; where it does not hold, this thread reads on
-// alone, so every file reads exactly as with one thread. `reader` stands
-// after the first cell.
-CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid, const CellSplit& split,
-                       ProgressSink* progress);
+// Notes the moments of a read in MapReadOptions::Phases, when asked to.
+class PhaseClock {
+public:
+    explicit PhaseClock(MapReadPhases* phases) : Phases(phases) {}
+    void Mark(double MapReadPhases::*moment) const
+    {
+        if (Phases)
+            Phases->*moment = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    }
+
+private:
+    MapReadPhases* Phases;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+
+// Reads the cells of `grid` after the first with two threads. This thread
+// starts at once; the second plans the split (PlanCellSplit from
+// `cellStart`, where the cell list begins) and then reads from it. The
+// split is checked; where it does not hold, this thread reads on alone, so
+// every file reads exactly as with one thread. `reader` stands after the
+// first cell; cells not reached are left untouched.
+CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid, std::uint64_t cellStart,
+                       ProgressSink* progress, CellPaths paths, const PhaseClock& clock);
 
 } // namespace talvor

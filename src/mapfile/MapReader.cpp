@@ -4,19 +4,13 @@
 #include "TokenReader.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <new>
 #include <system_error>
-#include <thread>
 
 namespace talvor {
 
 namespace {
-
-// From this many cells (a grid of about 40 MB) on, planning the split on a
-// thread of its own while the grid is made saves time.
-constexpr std::uint64_t PlanBesideGridCells = 1u << 20;
 
 // Memory the reader itself holds besides the grid and the names: the token
 // buffers of both threads and the planner's.
@@ -85,21 +79,6 @@ MapHeader ReadMapHeader(TokenReader& reader)
 
 namespace {
 
-// Notes the moments of a read in MapReadOptions::Phases, when asked to.
-class PhaseClock {
-public:
-    explicit PhaseClock(MapReadPhases* phases) : Phases(phases) {}
-    void Mark(double MapReadPhases::*moment) const
-    {
-        if (Phases)
-            Phases->*moment = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    }
-
-private:
-    MapReadPhases* Phases;
-    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
-};
-
 // The read; `needed` learns what the map will take once the header is known.
 MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed)
 {
@@ -118,33 +97,16 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
                            + " cells is larger than this reader allows");
     const bool hasCells = reader.SkipSpace();
     const std::uint64_t cellStart = reader.Offset();
-    const FirstCell first = ReadFirstCell(reader, header);
+    const FirstCell first = ReadFirstCell(reader, header, options.Paths);
     const bool twoThreads = hasCells && !first.Run.EarlyEnd && size - cellStart >= options.TwoThreadBytes
         && cellCount >= options.TwoThreadCells;
 
-    CellSplit split;
+    // The grid is made untouched: the threads that read the cells take its
+    // page faults as they write them (on the largest maps that is most of
+    // the cost of a load), and the ring is written last, only where the file
+    // left cells unread.
     MapReadResult result;
-    if (twoThreads && cellCount >= PlanBesideGridCells) {
-        // Where the second thread starts is worked out while this one makes
-        // the grid (both take a few tenths of a second on the largest maps).
-        std::exception_ptr planFailure;
-        {
-            std::jthread planner([&] {
-                try {
-                    split = PlanCellSplit(file, cellStart);
-                } catch (...) {
-                    planFailure = std::current_exception();
-                }
-            });
-            result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
-        } // the planner is joined here, also when the grid cannot be made
-        if (planFailure)
-            std::rethrow_exception(planFailure);
-    } else {
-        if (twoThreads)
-            split = PlanCellSplit(file, cellStart);
-        result.Map.Tiles = TileGrid::CreateReset(header.Width, header.Height);
-    }
+    result.Map.Tiles = TileGrid::CreateZeroed(header.Width, header.Height);
     clock.Mark(&MapReadPhases::Grid);
     TileGrid& grid = result.Map.Tiles;
     StoreFirstCell(grid, first);
@@ -153,9 +115,13 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     result.Map.CaptureTheFlag = header.CaptureTheFlag;
 
     const CellRun run = first.Run.EarlyEnd ? first.Run
-        : twoThreads && split.Usable(grid.CellCount(), size)
-            ? ReadCellsInTwo(reader, file, grid, split, progress)
-            : ParseCells(reader, grid, 1, grid.CellCount(), NoStopOffset, progress, size);
+        : twoThreads ? ReadCellsInTwo(reader, file, grid, cellStart, progress, options.Paths, clock)
+                     : ParseCells(reader, grid, 1, grid.CellCount(), NoStopOffset, progress, size, options.Paths);
+    if (!twoThreads)
+        clock.Mark(&MapReadPhases::Head);
+    // A cell the file ends inside was written with the reset contents of
+    // the fields it lacks.
+    grid.ResetBorderFrom(run.Next + (run.PartialCell ? 1 : 0));
     result.EarlyEnd = run.EarlyEnd;
     result.CellsRead = run.Next;
     result.PartialCell = run.PartialCell;

@@ -18,6 +18,15 @@ struct MapReadPhases {
     double Done = 0;   // every cell in place
 };
 
+// The ways of reading a cell the reader may take. Every file reads the same
+// whichever is allowed; the choice is there so that tests and the fuzzer can
+// hold the fast ways against the careful one, which reads any token form.
+enum class CellPaths {
+    Careful, // token by token, every form and every error message
+    Scalar,  // plus a byte-by-byte fast path for cells of plain digits
+    All,     // plus a 16-bytes-at-a-time path for the common line (x86-64)
+};
+
 // How the reader goes about a file. The defaults are what the editor and
 // tlvtool use; the fuzzer bounds its memory and makes small files take the
 // two-thread path too.
@@ -28,6 +37,7 @@ struct MapReadOptions {
     // bytes and the map at least this many cells; otherwise one reads it all.
     std::uint64_t TwoThreadBytes = 32u << 20;
     std::uint64_t TwoThreadCells = 1024;
+    CellPaths Paths = CellPaths::All;
     // When set, learns how long each phase took.
     MapReadPhases* Phases = nullptr;
 };

@@ -11,11 +11,18 @@
 // the rest itself, so every file reads exactly as with one thread.
 #include "CellParser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace talvor {
 
@@ -67,16 +74,39 @@ std::uint64_t FirstTokenFrom(const MapBytes& file, std::uint64_t from)
     return reader.SkipSpace() ? reader.Offset() : file.Size();
 }
 
+// Line ends in [data, data + size).
+std::uint64_t CountLineEndsIn(const char* data, std::size_t size)
+{
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // 16 bytes at a time: each LF adds one to its byte lane (as 0 - (-1));
+    // the lanes are summed before any of them can pass 255.
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (size - at >= 16) {
+        const std::size_t rounds = std::min<std::size_t>((size - at) / 16, 255);
+        __m128i lanes = zero;
+        for (std::size_t r = 0; r < rounds; ++r, at += 16)
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)),
+                                                         lineFeed));
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::uint64_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    return count + static_cast<std::uint64_t>(std::count(data + at, data + size, '\n'));
+}
+
 std::uint64_t CountLineEnds(const MapBytes& file, std::uint64_t from, std::uint64_t to)
 {
     const std::unique_ptr<ByteSource> source = file.Range(from, to - from);
-    char buffer[1u << 16];
+    std::vector<char> buffer(1u << 18);
     std::uint64_t count = 0;
     for (;;) {
-        const std::size_t n = source->Read(buffer, sizeof buffer);
+        const std::size_t n = source->Read(buffer.data(), buffer.size());
         if (n == 0)
             return count;
-        count += static_cast<std::uint64_t>(std::count(buffer, buffer + n, '\n'));
+        count += CountLineEndsIn(buffer.data(), n);
     }
 }
 
@@ -108,58 +138,165 @@ CellSplit PlanCellSplit(const MapBytes& file, std::uint64_t cellStart)
     return split;
 }
 
-CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid, const CellSplit& split,
-                       ProgressSink* progress)
+namespace {
+
+// What the planning thread tells this one, and this one's answer.
+class SplitHandoff {
+public:
+    enum class Verdict { Pending, Go, Abandon };
+
+    void Publish(const CellSplit& split, bool usable)
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Split = split;
+            Usable = usable;
+        }
+        Planned.store(true, std::memory_order_release);
+        Changed.notify_all();
+    }
+    bool IsPlanned() const { return Planned.load(std::memory_order_acquire); }
+    void WaitForPlan()
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return IsPlanned(); });
+    }
+    // Valid once planned.
+    const CellSplit& Plan() const { return Split; }
+    bool PlanUsable() const { return Usable; }
+
+    void Decide(Verdict verdict)
+    {
+        {
+            std::lock_guard lock(Mutex);
+            if (Answer != Verdict::Pending)
+                return;
+            Answer = verdict;
+        }
+        Changed.notify_all();
+    }
+    Verdict WaitForVerdict()
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return Answer != Verdict::Pending; });
+        return Answer;
+    }
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::atomic<bool> Planned{false};
+    CellSplit Split;
+    bool Usable = false;
+    Verdict Answer = Verdict::Pending;
+};
+
+// How many cells this thread reads between two looks at whether the split
+// is planned: a millisecond or so.
+constexpr std::size_t HeadSlice = 1u << 16;
+
+} // namespace
+
+CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid, std::uint64_t cellStart,
+                       ProgressSink* progress, CellPaths paths, const PhaseClock& clock)
 {
     const std::uint64_t size = file.Size();
     const std::size_t cellCount = grid.CellCount();
-    const std::uint64_t splitToken = split.Token;
-    const std::size_t splitIndex = static_cast<std::size_t>(split.Index);
-    const std::uint64_t cellStart = reader.Offset();
+    // The split lies at or after the first line end after the middle, so
+    // this thread may read up to the middle before it is known.
+    const std::uint64_t middle = cellStart + (size - cellStart) / 2;
+    const std::uint64_t headStart = reader.Offset();
 
-    SharedProgress shared(progress, size - cellStart);
+    SharedProgress shared(progress, size - headStart);
+    SplitHandoff handoff;
     CellRun tail;
-    std::exception_ptr tailFailure;
+    std::exception_ptr planFailure, tailFailure;
     std::thread helper([&] {
+        CellSplit split;
         try {
-            const std::unique_ptr<ByteSource> source = file.Range(splitToken, size - splitToken);
-            TokenReader tailReader(*source, splitToken, TokenReader::BufferFor(size - splitToken));
-            ThreadProgress mine(shared, shared.Second, splitToken);
-            tail = ParseCells(tailReader, grid, splitIndex, cellCount, NoStopOffset, &mine, size);
+            split = PlanCellSplit(file, cellStart);
+        } catch (...) {
+            planFailure = std::current_exception();
+            handoff.Publish(split, false);
+            return;
+        }
+        clock.Mark(&MapReadPhases::Split);
+        const bool usable = split.Usable(cellCount, size);
+        handoff.Publish(split, usable);
+        if (!usable || handoff.WaitForVerdict() != SplitHandoff::Verdict::Go)
+            return;
+        try {
+            const std::unique_ptr<ByteSource> source = file.Range(split.Token, size - split.Token);
+            TokenReader tailReader(*source, split.Token, TokenReader::BufferFor(size - split.Token));
+            ThreadProgress mine(shared, shared.Second, split.Token);
+            tail = ParseCells(tailReader, grid, static_cast<std::size_t>(split.Index), cellCount, NoStopOffset, &mine,
+                              size, paths);
         } catch (...) {
             tailFailure = std::current_exception();
         }
+        clock.Mark(&MapReadPhases::Tail);
     });
     auto stopHelper = [&] {
         shared.Stop.store(true);
+        handoff.Decide(SplitHandoff::Verdict::Abandon);
         helper.join();
     };
 
     CellRun head;
     bool splitHolds = false;
+    bool helperReads = false;
+    std::size_t splitIndex = cellCount;
     try {
-        ThreadProgress mine(shared, shared.First, cellStart);
-        head = ParseCells(reader, grid, 1, splitIndex, splitToken, &mine, size);
-        splitHolds = head.Next == splitIndex && !head.EarlyEnd && reader.SkipSpace() && reader.Offset() == splitToken;
+        ThreadProgress mine(shared, shared.First, headStart);
+        // In slices bounded by the middle until the split is planned; then
+        // the helper may start if this thread has not passed its cell.
+        head.Next = 1;
+        while (!handoff.IsPlanned()) {
+            const std::size_t limit = std::min(cellCount, head.Next + HeadSlice);
+            head = ParseCells(reader, grid, head.Next, limit, middle, &mine, size, paths);
+            if (head.EarlyEnd || head.Next == cellCount)
+                break;
+            if (head.Next < limit) // at the middle: nothing to do but wait
+                handoff.WaitForPlan();
+        }
+        if (!head.EarlyEnd && head.Next < cellCount) {
+            handoff.WaitForPlan();
+            const CellSplit& split = handoff.Plan();
+            helperReads = handoff.PlanUsable() && head.Next <= split.Index;
+            handoff.Decide(helperReads ? SplitHandoff::Verdict::Go : SplitHandoff::Verdict::Abandon);
+            if (helperReads) {
+                splitIndex = static_cast<std::size_t>(split.Index);
+                head = ParseCells(reader, grid, head.Next, splitIndex, split.Token, &mine, size, paths);
+                splitHolds = head.Next == splitIndex && !head.EarlyEnd && reader.SkipSpace()
+                    && reader.Offset() == split.Token;
+            }
+        } else {
+            handoff.Decide(SplitHandoff::Verdict::Abandon);
+        }
     } catch (...) {
         stopHelper();
         throw;
     }
+    clock.Mark(&MapReadPhases::Head);
 
     if (splitHolds) {
         helper.join();
+        if (planFailure)
+            std::rethrow_exception(planFailure);
         if (tailFailure)
             std::rethrow_exception(tailFailure);
         return tail;
     }
-
+    stopHelper();
+    if (planFailure)
+        std::rethrow_exception(planFailure);
     // The guess was wrong: undo what the helper wrote and read on alone from
     // where this thread stands.
-    stopHelper();
-    grid.ResetCellsFrom(splitIndex);
-    if (head.EarlyEnd)
+    if (helperReads)
+        grid.ResetCellsFrom(splitIndex);
+    if (head.EarlyEnd || head.Next == cellCount)
         return head;
-    return ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size);
+    return ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size, paths);
 }
 
 } // namespace talvor
