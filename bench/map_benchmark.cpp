@@ -8,6 +8,8 @@
 //
 //   map_benchmark [--size N] [--dir FOLDER] [--runs R] [--pause SECONDS] [--keep]
 //   map_benchmark --load-only FILE   (one load; prints seconds, peak MiB and phases)
+//
+// Last come tlvtool's check, diff and resize on the same map.
 #include "MapFileIO.h"
 #include "MapReader.h"
 #include "MapWriter.h"
@@ -253,6 +255,71 @@ struct LoadFigures {
 
 } // namespace
 
+// tlvtool on the largest map, beside load and save: check, diff against a
+// copy with one cell in 9973 changed, and resize to the same size around
+// the middle with a ring, each in its own process, with its peak memory.
+namespace {
+
+struct ToolFigures {
+    Series Time;
+    double PeakMiB = 0;
+    int Status = -1;
+
+    void Run(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TLVTOOL_PATH));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const auto start = Clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage {};
+        ::wait4(child, &status, 0, &usage);
+        Time.Add(Seconds(start));
+        PeakMiB = std::max(PeakMiB, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void Print(const char* title) const
+    {
+        std::printf("%-34s %s  peak %.0f MiB  exit %d\n", title, Time.Text().c_str(), PeakMiB, Status);
+    }
+};
+
+void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& file, int runs)
+{
+    const std::string changed = file + ".new.tlv", resized = file + ".resized.tlv";
+    TTile* cells = map.Tiles.Data();
+    for (std::size_t i = 0; i < map.Tiles.CellCount(); i += 9973)
+        cells[i].TopTexture += 1;
+    SaveMapToPath(changed, view);
+    const std::string width = std::to_string(map.MapWidth), height = std::to_string(map.MapHeight);
+    // The grid goes back first: each command makes or reads its own.
+    map.MapWidth = map.MapHeight = 10;
+    map.ResetGrid();
+    ToolFigures check, diff, resize;
+    for (int r = 0; r < runs; ++r) {
+        check.Run({"check", file});
+        diff.Run({"diff", file, changed, "--limit", "100"});
+        resize.Run({"resize", file, resized, width, height, "--anchor", "center", "--ring"});
+    }
+    check.Print("tlvtool check");
+    diff.Print("tlvtool diff (1 cell in 9973)");
+    resize.Print("tlvtool resize, centred, --ring");
+    ::unlink(changed.c_str());
+    ::unlink(resized.c_str());
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::int32_t size = 9999;
@@ -369,6 +436,7 @@ int main(int argc, char** argv)
         walls.Add(Seconds(start));
     }
     std::printf("%-34s %s\n", "Paste All Walls pass", walls.Text().c_str());
+    ToolBenchmark(map, view, file, runs);
     if (keep)
         std::printf("kept %s\n", file.c_str());
     else

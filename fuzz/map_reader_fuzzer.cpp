@@ -11,9 +11,12 @@
 //   so the padding sends the cells through them, and
 // - as given and padded, by the careful path alone and by the careful and
 //   scalar paths alone: the same verdict, the same message, the same map.
+// The cell stream that tlvtool diff and resize read by must give the same
+// verdict, the same header and the same cells, early end included.
 // An input it accepts completely must survive a round trip: writing the map
 // and reading it back gives the same map, and writing that again gives the
 // same bytes.
+#include "MapCellStream.h"
 #include "MapNames.h"
 #include "MapReader.h"
 #include "MapWriter.h"
@@ -109,6 +112,50 @@ std::string Padded(std::string_view bytes)
     return out + std::string(300, ' ');
 }
 
+// Reads `input` through MapCellStream and compares it with the reader's
+// `result`. Maps larger than the fuzzer's bound are left out, as the reader
+// refuses them only for the fuzzer's sake.
+void ExpectStreamAlike(std::string_view input, const std::optional<MapReadResult>& result)
+{
+    const MemoryBytes bytes(input);
+    std::optional<MapCellStream> stream;
+    try {
+        stream.emplace(bytes, "input");
+    } catch (const MapFileError&) {
+        if (result)
+            Oracle("the cell stream refused a header the reader accepts");
+        return;
+    }
+    if (stream->CellCount() > MaxCells)
+        return;
+    if (!result) {
+        try {
+            while (!stream->Next().empty()) {
+            }
+        } catch (const MapFileError&) {
+            return;
+        }
+        Oracle("the cell stream accepted a file the reader refuses");
+    }
+    const MapFileContents& map = result->Map;
+    const MapHeader& header = stream->Header();
+    if (header.Name != map.Name || header.Textures != map.Textures || header.CaptureTheFlag != map.CaptureTheFlag
+        || header.Width != map.Tiles.Width() || header.Height != map.Tiles.Height())
+        Oracle("the cell stream read another header");
+    std::size_t index = 0;
+    try {
+        for (std::span<const TTile> cells; !(cells = stream->Next()).empty();)
+            for (const TTile& tile : cells)
+                if (!(tile == map.Tiles.Data()[index++]))
+                    Oracle("the cell stream read another cell");
+    } catch (const MapFileError&) {
+        Oracle("the cell stream refused a cell the reader accepts");
+    }
+    if (index != map.Tiles.CellCount() || stream->EndedEarly() != result->EarlyEnd
+        || stream->CellsRead() != result->CellsRead || stream->PartialCell() != result->PartialCell)
+        Oracle("the cell stream ended otherwise than the reader");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -133,6 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectSame(Read(input, careful), outcome, "the fast paths read the input otherwise than the careful one");
     ExpectSame(Read(padded, careful), paddedOutcome, "the fast paths read the padded input otherwise than the careful one");
     ExpectSame(Read(padded, scalar), paddedOutcome, "the scalar and the vector fast path read the padded input otherwise");
+    ExpectStreamAlike(input, result);
+    ExpectStreamAlike(padded, paddedOutcome.Result);
     if (!result)
         return 0; // refused as a whole; nothing was built
 

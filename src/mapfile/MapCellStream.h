@@ -21,6 +21,8 @@ class MapCellStream {
 public:
     // Opens `path` and reads its header; throws MapFileError.
     explicit MapCellStream(const std::string& path);
+    // Reads `bytes` (which must outlive the stream), naming `path` in messages.
+    MapCellStream(const MapBytes& bytes, const std::string& path);
     ~MapCellStream();
 
     const MapHeader& Header() const { return Head; }
@@ -43,8 +45,11 @@ public:
     static constexpr std::uint64_t MemoryBytes = (1u << 20) + BatchCells * sizeof(TTile);
 
 private:
+    void Begin(const MapBytes& bytes);
+
     std::string Path;
     FileHandle File;
+    std::unique_ptr<MapBytes> OpenedBytes; // when the stream opened the file itself
     std::unique_ptr<ByteSource> Source;
     std::unique_ptr<TokenReader> Reader;
     MapHeader Head;
