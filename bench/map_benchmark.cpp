@@ -155,11 +155,14 @@ double PlainWrite(const std::string& path, std::uint64_t bytes, bool durable)
 }
 
 // `dd if=FROM of=TO bs=256K conv=fsync`: the floor for a durable save of
-// the same bytes.
-double CopyDurably(const std::string& from, const std::string& to)
+// the same bytes. TO is made new, or, when `replace`, is the previous copy:
+// as a save that replaces a map, it then frees the old file's blocks too
+// (which costs seconds on a file system mounted with online discard).
+double CopyDurably(const std::string& from, const std::string& to, bool replace)
 {
     std::vector<char> block(256u << 10);
-    ::unlink(to.c_str());
+    if (!replace)
+        ::unlink(to.c_str());
     const auto start = Clock::now();
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -177,9 +180,7 @@ double CopyDurably(const std::string& from, const std::string& to)
         Die("fsync", to);
     ::close(in);
     ::close(out);
-    const double t = Seconds(start);
-    ::unlink(to.c_str());
-    return t;
+    return Seconds(start);
 }
 
 double PlainRead(const std::string& path)
@@ -379,7 +380,7 @@ int main(int argc, char** argv)
     const TextureList textures = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp",
                                    "g.bmp", "h.bmp", "i.bmp", "j.bmp", "k.bmp", "l.bmp"};
     const MapFileView view{name, textures, true, map.Tiles};
-    Series save, flush, plain, durable, plainDurable, cat;
+    Series save, flush, plain, durable, plainDurable, plainReplace, cat;
     LoadFigures fresh, recycled;
     std::uint64_t bytes = 0;
     for (int r = 0; r < runs; ++r) {
@@ -401,7 +402,9 @@ int main(int argc, char** argv)
         start = Clock::now();
         SaveMapToPath(file, view);
         durable.Add(Seconds(start));
-        plainDurable.Add(CopyDurably(file, file + ".copy"));
+        plainDurable.Add(CopyDurably(file, file + ".copy", false));
+        plainReplace.Add(CopyDurably(file, file + ".copy", true));
+        ::unlink((file + ".copy").c_str());
 
         cat.Add(PlainRead(file));
         // "Fresh": after a pause, as the system hands memory out after a
@@ -422,6 +425,8 @@ int main(int argc, char** argv)
     std::printf("%-34s %s  %5.0f MB/s\n", "Durable save (SaveMapToPath)", durable.Text().c_str(), mb / durable.Median());
     std::printf("%-34s %s  %5.0f MB/s  save / floor %.2f\n", "  floor: dd bs=256K conv=fsync", plainDurable.Text().c_str(),
                 mb / plainDurable.Median(), durable.Median() / plainDurable.Median());
+    std::printf("%-34s %s  %5.0f MB/s  save / floor %.2f\n", "  the same over the old copy", plainReplace.Text().c_str(),
+                mb / plainReplace.Median(), durable.Median() / plainReplace.Median());
     fresh.Print("Load, fresh (new process)", mb, gridMiB);
     recycled.Print("Load, recycled (new process)", mb, gridMiB);
     std::printf("%-34s %s  %5.0f MB/s\n", "  floor: read (cat FILE)", cat.Text().c_str(), mb / cat.Median());

@@ -2,6 +2,7 @@
 
 #include "MapFileTypes.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,8 +48,24 @@ std::size_t FdSource::Read(char* buffer, std::size_t capacity)
     }
 }
 
+namespace {
+
+// How much is written between two requests to start writeback.
+constexpr std::uint64_t WritebackStride = 64u << 20;
+
+} // namespace
+
+FdSink::FdSink(int fd, std::string path, Writeback writeback) : Fd(fd), Path(std::move(path)), Mode(writeback)
+{
+    if (Mode == Writeback::AsWritten) {
+        const off_t at = ::lseek(Fd, 0, SEEK_CUR);
+        Offset = Started = at < 0 ? 0 : static_cast<std::uint64_t>(at);
+    }
+}
+
 void FdSink::Write(const char* data, std::size_t size)
 {
+    Offset += size;
     while (size > 0) {
         const ssize_t n = write(Fd, data, size);
         if (n < 0) {
@@ -58,6 +75,11 @@ void FdSink::Write(const char* data, std::size_t size)
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    if (Mode == Writeback::AsWritten && Offset - Started >= WritebackStride) {
+        // Only a request: a failure here is found and reported by the flush.
+        ::sync_file_range(Fd, static_cast<off_t>(Started), static_cast<off_t>(Offset - Started), SYNC_FILE_RANGE_WRITE);
+        Started = Offset;
     }
 }
 

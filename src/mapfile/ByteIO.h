@@ -106,14 +106,23 @@ private:
     std::string_view Bytes;
 };
 
+// Writes to an open file from its current offset. With
+// Writeback::AsWritten it asks the system to start writing every 64 MiB to
+// disk as soon as it is written, so that a flush at the end (fsync) finds
+// little left to do; whether the data is on disk is still only known after
+// that flush.
 class FdSink : public ByteSink {
 public:
-    FdSink(int fd, std::string path) : Fd(fd), Path(std::move(path)) {}
+    enum class Writeback { Later, AsWritten };
+    FdSink(int fd, std::string path, Writeback writeback = Writeback::Later);
     void Write(const char* data, std::size_t size) override;
 
 private:
     int Fd;
     std::string Path;
+    Writeback Mode;
+    std::uint64_t Offset = 0;  // file offset of the next byte
+    std::uint64_t Started = 0; // writeback asked for up to here
 };
 
 // Closes a descriptor when it goes out of scope.

@@ -87,7 +87,7 @@ SaveResult SaveMapToPath(const std::string& path, const MapFileView& map, Progre
     if (path.empty())
         throw MapFileError("Cannot save: no file name was given");
     FileReplacement file(path, "save");
-    FdSink sink(file.Fd(), path);
+    FdSink sink(file.Fd(), path, FdSink::Writeback::AsWritten);
     try {
         WriteMapFile(sink, map, progress);
     } catch (const NotEnoughMemory& error) {

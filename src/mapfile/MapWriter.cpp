@@ -5,6 +5,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +20,8 @@ constexpr std::size_t MaxCellLineBytes = 10 * 11 + 9 + 2;
 constexpr std::size_t CellsPerBlock = 1u << 15;
 // Below this many cells one thread formats everything.
 constexpr std::size_t ParallelThreshold = 1u << 18;
-// Formatted blocks in flight when two threads format.
-constexpr std::size_t SlotCount = 4;
+// Formatting buffers when two threads format: one each.
+constexpr std::size_t ParallelBuffers = 2;
 
 inline char* PutNumber(char* out, std::int32_t value)
 {
@@ -109,76 +110,56 @@ void WriteCellsSerial(ByteSink& sink, const TileGrid& grid, ProgressSink* progre
     }
 }
 
-// Two formatting threads take blocks in turn; this thread writes the
-// formatted blocks in file order. A few slots bound the memory used.
+// Two threads, this one and a helper, format blocks in turn (this one the
+// even blocks, the helper the odd ones) and each writes its own block when
+// the block before it is out: while one writes, the other formats, and the
+// file is written in order with no thread in between. Whoever's turn it is
+// also hears progress, so the sink and `progress` see one thread at a time.
 void WriteCellsParallel(ByteSink& sink, const TileGrid& grid, ProgressSink* progress)
 {
-    struct Slot {
-        std::vector<char> Bytes;
-        std::size_t Size = 0;
-        std::size_t Block = ~std::size_t{0}; // which block the slot holds, when ready
-    };
     const std::size_t total = grid.CellCount();
     const std::size_t blocks = (total + CellsPerBlock - 1) / CellsPerBlock;
-    std::vector<Slot> slots(SlotCount);
-    for (Slot& slot : slots)
-        slot.Bytes.resize(CellsPerBlock * MaxCellLineBytes);
-
     std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t written = 0; // blocks written so far
-    bool stop = false;
+    std::condition_variable turnChanged;
+    std::size_t turn = 0; // the block that goes out next
+    bool failed = false;
+    std::exception_ptr failure;
 
-    auto formatter = [&](std::size_t firstBlock) {
+    auto formatter = [&](std::size_t firstBlock, std::vector<char>& buffer) {
         for (std::size_t block = firstBlock; block < blocks; block += 2) {
-            Slot& slot = slots[block % SlotCount];
-            {
-                std::unique_lock lock(mutex);
-                // The slot is free once the block that used it before is written.
-                changed.wait(lock, [&] { return stop || written + SlotCount > block; });
-                if (stop)
-                    return;
-            }
             const std::size_t first = block * CellsPerBlock;
             const std::size_t count = std::min(CellsPerBlock, total - first);
-            const std::size_t size = FormatBlock(grid.Data() + first, count, slot.Bytes.data());
-            {
-                std::lock_guard lock(mutex);
-                slot.Size = size;
-                slot.Block = block;
-            }
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> formatters;
-    std::exception_ptr failure;
-    try {
-        formatters.emplace_back(formatter, 0);
-        formatters.emplace_back(formatter, 1);
-        for (std::size_t block = 0; block < blocks; ++block) {
-            CheckProgress(progress, block * CellsPerBlock, total);
-            Slot& slot = slots[block % SlotCount];
+            const std::size_t size = FormatBlock(grid.Data() + first, count, buffer.data());
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return slot.Block == block; });
+                turnChanged.wait(lock, [&] { return failed || turn == block; });
+                if (failed)
+                    return;
             }
-            sink.Write(slot.Bytes.data(), slot.Size);
+            try {
+                CheckProgress(progress, first, total);
+                sink.Write(buffer.data(), size);
+            } catch (...) {
+                {
+                    std::lock_guard lock(mutex);
+                    failed = true;
+                    failure = std::current_exception();
+                }
+                turnChanged.notify_all();
+                return;
+            }
             {
                 std::lock_guard lock(mutex);
-                ++written;
+                ++turn;
             }
-            changed.notify_all();
+            turnChanged.notify_all();
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    {
-        std::lock_guard lock(mutex);
-        stop = true; // formatters waiting for a slot give up
-    }
-    changed.notify_all();
-    for (std::thread& thread : formatters)
-        thread.join();
+    };
+    std::vector<char> mine(CellsPerBlock * MaxCellLineBytes);
+    std::vector<char> helpers(CellsPerBlock * MaxCellLineBytes);
+    std::thread helper(formatter, 1, std::ref(helpers));
+    formatter(0, mine);
+    helper.join();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -187,7 +168,7 @@ void WriteCellsParallel(ByteSink& sink, const TileGrid& grid, ProgressSink* prog
 
 std::uint64_t WriterMemoryBytes(std::size_t cells)
 {
-    const std::size_t slots = cells >= ParallelThreshold ? SlotCount : 1;
+    const std::size_t slots = cells >= ParallelThreshold ? ParallelBuffers : 1;
     return slots * std::min(cells, CellsPerBlock) * MaxCellLineBytes;
 }
 
