@@ -340,10 +340,10 @@ CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::
                           stopOffset, progress, totalBytes);
 }
 
-CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit)
+CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t width, std::int32_t height, std::size_t first,
+                       std::size_t limit)
 {
-    // The caller's cells hold their reset contents.
-    return ParseCellsWith(CellPaths::All, reader, CellTarget{cells, 0, height}, first, limit, NoStopOffset, nullptr,
+    return ParseCellsWith(CellPaths::All, reader, CellTarget{cells, width, height}, first, limit, NoStopOffset, nullptr,
                           0);
 }
 

@@ -43,9 +43,13 @@ CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::
                    std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes,
                    CellPaths paths = CellPaths::All);
 
-// The same for a map read in pieces without a grid: `cells` holds cell
-// `first` at cells[0], up to cell `limit`, all with their reset contents.
-CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t height, std::size_t first, std::size_t limit);
+// The same for a map of `width` x `height` read in pieces without a grid:
+// `cells` holds cell `first` at cells[0], up to cell `limit`. The cells read
+// are written whole (a cell the file ends inside of with its reset contents
+// where the file lacks a field); the cells after an early end are not
+// touched.
+CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t width, std::int32_t height, std::size_t first,
+                       std::size_t limit);
 
 // The first cell, read before the grid is made, so that a file whose cells
 // do not parse is refused without making a grid for it.
