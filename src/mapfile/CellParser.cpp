@@ -250,8 +250,7 @@ std::size_t VectorRun(TokenReader& reader, TTile* cells, std::size_t index, std:
 #endif
 
 // Where cells [first, limit) go: cell `first` at Cells[0], of a map
-// Width x Height. Width 0 says the cells already hold their reset
-// contents (the careful path then starts from them).
+// Width x Height.
 struct CellTarget {
     TTile* Cells;
     std::int32_t Width;
@@ -295,10 +294,8 @@ CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_
             }
             // The careful path starts from the cell's reset contents, which
             // a cell the file ends inside keeps in the fields it lacks.
-            TTile tile = target.Width == 0 ? cells[index - first]
-                                           : TileGrid::ResetTile(static_cast<std::int32_t>(index / rows),
-                                                                 static_cast<std::int32_t>(index % rows), target.Width,
-                                                                 target.Height);
+            TTile tile = TileGrid::ResetTile(static_cast<std::int32_t>(index / rows),
+                                             static_cast<std::int32_t>(index % rows), target.Width, target.Height);
             const bool complete = ReadCell(reader, tile);
             cells[index - first] = tile;
             if (!complete) {
