@@ -31,9 +31,14 @@ std::string RowMap(bool ctf, const std::vector<std::string>& textures, const std
 std::vector<std::string> RulesOf(const nlohmann::json& report)
 {
     std::vector<std::string> rules;
-    for (const auto& problem : report.at("problems"))
-        rules.push_back(problem.at("rule").get<std::string>()
-                        + (problem.at("team").is_null() ? "" : ":" + std::to_string(problem.at("team").get<int>())));
+    for (const auto& problem : report.at("problems")) {
+        std::string rule = problem.at("rule").get<std::string>();
+        if (!problem.at("team").is_null()) {
+            rule += ':';
+            rule += std::to_string(problem.at("team").get<int>());
+        }
+        rules.push_back(rule);
+    }
     return rules;
 }
 

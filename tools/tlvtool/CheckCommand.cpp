@@ -31,8 +31,10 @@ void PrintText(const MapFileContents& map, const MapStatistics& stats, const std
         std::string line = "problem: " + problem.Message;
         if (!problem.FirstCells.empty()) {
             line += ":";
-            for (const CellPosition& cell : problem.FirstCells)
-                line += " " + CellText(cell);
+            for (const CellPosition& cell : problem.FirstCells) {
+                line += ' ';
+                line += CellText(cell);
+            }
             if (problem.Count > problem.FirstCells.size())
                 line += " ...";
         }
