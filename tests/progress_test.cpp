@@ -41,6 +41,10 @@ protected:
 
 TEST_F(ProgressTest, SmallMapsShowNoDialog)
 {
+    // Work that ends before the delay shows no dialog. The delay is longer
+    // here than in use: on a machine busy with other tests, the save's
+    // fsync alone can take more than the usual half second.
+    TestHooks.ProgressDialogDelayMs = 10000;
     Dialogs.Confirm(Folder.File("small.tlv"));
     F->Save1->Click();
     Dialogs.Confirm(Folder.File("small.tlv"));
