@@ -306,9 +306,11 @@ CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_
             ++index;
         }
     } catch (const MapFileError& error) {
-        throw MapFileError("Cell (" + std::to_string(index / rows) + ", " + std::to_string(index % rows)
-                               + "): " + error.what(),
-                           error.ByteOffset);
+        MapFileError located("Cell (" + std::to_string(index / rows) + ", " + std::to_string(index % rows)
+                                 + "): " + error.what(),
+                             error.ByteOffset);
+        located.CellIndex = index;
+        throw located;
     }
     run.Next = index;
     return run;
@@ -338,9 +340,9 @@ CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::
 }
 
 CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t width, std::int32_t height, std::size_t first,
-                       std::size_t limit)
+                       std::size_t limit, std::uint64_t stopOffset)
 {
-    return ParseCellsWith(CellPaths::All, reader, CellTarget{cells, width, height}, first, limit, NoStopOffset, nullptr,
+    return ParseCellsWith(CellPaths::All, reader, CellTarget{cells, width, height}, first, limit, stopOffset, nullptr,
                           0);
 }
 

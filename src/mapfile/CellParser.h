@@ -49,7 +49,7 @@ CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::
 // where the file lacks a field); the cells after an early end are not
 // touched.
 CellRun ParseCellRange(TokenReader& reader, TTile* cells, std::int32_t width, std::int32_t height, std::size_t first,
-                       std::size_t limit);
+                       std::size_t limit, std::uint64_t stopOffset = NoStopOffset);
 
 // The first cell, read before the grid is made, so that a file whose cells
 // do not parse is refused without making a grid for it.
@@ -75,6 +75,10 @@ struct CellSplit {
     }
 };
 CellSplit PlanCellSplit(const MapBytes& file, std::uint64_t cellStart);
+// The first token of the line that holds cell `index` if the file has one
+// cell a line from `cellStart` (the first cell's first token) on: the first
+// token after the index-th line end. The file's size when there is none.
+std::uint64_t CellLineToken(const MapBytes& file, std::uint64_t cellStart, std::uint64_t index);
 
 // Notes the moments of a read in MapReadOptions::Phases, when asked to.
 class PhaseClock {

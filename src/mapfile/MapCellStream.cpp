@@ -19,12 +19,24 @@ MapCellStream::MapCellStream(const MapBytes& bytes, const std::string& path) : P
     Begin(bytes);
 }
 
+MapCellStream::MapCellStream(const MapCellStream& whole, std::uint64_t offset, std::uint64_t firstCell)
+    : Path(whole.Path), File_(whole.File_), FirstToken(whole.FirstToken), Head(whole.Head), Cells(whole.Cells),
+      Delivered(firstCell), Read(firstCell)
+{
+    const std::uint64_t size = File_->Size();
+    Source = File_->Range(offset, size - offset);
+    Reader = std::make_unique<TokenReader>(*Source, offset, TokenReader::BufferFor(size - offset));
+    Batch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Cells, BatchCells)));
+}
+
 void MapCellStream::Begin(const MapBytes& bytes)
 {
+    File_ = &bytes;
     Source = bytes.Range(0, bytes.Size());
     Reader = std::make_unique<TokenReader>(*Source, 0, TokenReader::BufferFor(bytes.Size()));
     try {
         Head = ReadMapHeader(*Reader);
+        FirstToken = Reader->SkipSpace() ? Reader->Offset() : bytes.Size();
     } catch (const MapFileError& error) {
         throw LocatedMapError(Path, error);
     }
@@ -32,56 +44,70 @@ void MapCellStream::Begin(const MapBytes& bytes)
     Batch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Cells, BatchCells)));
 }
 
+std::uint64_t MapCellStream::NextTokenOffset()
+{
+    try {
+        return Reader->SkipSpace() ? Reader->Offset() : File_->Size();
+    } catch (const MapFileError& error) {
+        throw LocatedMapError(Path, error);
+    }
+}
+
 MapCellStream::~MapCellStream() = default;
 
-std::span<const TTile> MapCellStream::Next()
+std::span<const TTile> MapCellStream::Next(std::size_t most)
 {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(Cells - Delivered, BatchCells));
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(Cells - Delivered, std::min(most, BatchCells)));
     if (count == 0)
         return {};
-    std::size_t parsed = 0; // cells the parser wrote
-    if (!Ended) {
-        CellRun run;
-        try {
-            run = ParseCellRange(*Reader, Batch.data(), Head.Width, Head.Height, Delivered, Delivered + count);
-        } catch (const MapFileError& error) {
-            throw LocatedMapError(Path, error);
-        }
-        Read = run.Next;
-        parsed = count;
-        if (run.EarlyEnd) {
-            Ended = true;
-            Partial = run.PartialCell;
-            parsed = static_cast<std::size_t>(run.Next - Delivered) + (run.PartialCell ? 1 : 0);
-        }
-    }
-    // After an early end the cells have their reset contents, as in a loaded
-    // grid: empty floor, and the ring's walls found column by column rather
-    // than cell by cell.
-    if (parsed < count) {
-        const std::uint64_t from = Delivered + parsed, end = Delivered + count;
-        std::fill(Batch.begin() + static_cast<std::ptrdiff_t>(parsed), Batch.begin() + static_cast<std::ptrdiff_t>(count),
-                  TTile {});
-        const auto height = static_cast<std::uint64_t>(Head.Height);
-        auto reset = [&](std::uint64_t index) {
-            Batch[static_cast<std::size_t>(index - Delivered)] = TileGrid::ResetTile(
-                static_cast<std::int32_t>(index / height), static_cast<std::int32_t>(index % height), Head.Width,
-                Head.Height);
-        };
-        for (std::uint64_t column = from / height; column * height < end; ++column) {
-            const std::uint64_t first = column * height, last = first + height - 1;
-            if (column == 0 || column + 1 == static_cast<std::uint64_t>(Head.Width)) {
-                for (std::uint64_t index = std::max(first, from); index < std::min(last + 1, end); ++index)
-                    reset(index);
-            } else {
-                for (const std::uint64_t index : {first, last})
-                    if (index >= from && index < end)
-                        reset(index);
-            }
-        }
-    }
+    const std::size_t parsed = Ended ? 0 : ParseAt(0, count, NoStopOffset);
+    if (parsed < count)
+        ResetFrom(parsed, count);
     Delivered += count;
     return {Batch.data(), count};
+}
+
+std::size_t MapCellStream::ParseAt(std::size_t at, std::size_t count, std::uint64_t stopOffset)
+{
+    const std::uint64_t first = Delivered + at;
+    CellRun run;
+    try {
+        run = ParseCellRange(*Reader, Batch.data() + at, Head.Width, Head.Height, first, first + count, stopOffset);
+    } catch (const MapFileError& error) {
+        throw LocatedMapError(Path, error);
+    }
+    Read = run.Next;
+    if (run.EarlyEnd) {
+        Ended = true;
+        Partial = run.PartialCell;
+    }
+    return static_cast<std::size_t>(run.Next - first) + (run.PartialCell ? 1 : 0);
+}
+
+void MapCellStream::ResetFrom(std::size_t fromAt, std::size_t toAt)
+{
+    // Empty floor, and the ring's walls found column by column rather than
+    // cell by cell.
+    std::fill(Batch.begin() + static_cast<std::ptrdiff_t>(fromAt), Batch.begin() + static_cast<std::ptrdiff_t>(toAt),
+              TTile {});
+    const std::uint64_t from = Delivered + fromAt, end = Delivered + toAt;
+    const auto height = static_cast<std::uint64_t>(Head.Height);
+    auto reset = [&](std::uint64_t index) {
+        Batch[static_cast<std::size_t>(index - Delivered)] = TileGrid::ResetTile(
+            static_cast<std::int32_t>(index / height), static_cast<std::int32_t>(index % height), Head.Width,
+            Head.Height);
+    };
+    for (std::uint64_t column = from / height; column * height < end; ++column) {
+        const std::uint64_t firstInColumn = column * height, last = firstInColumn + height - 1;
+        if (column == 0 || column + 1 == static_cast<std::uint64_t>(Head.Width)) {
+            for (std::uint64_t index = std::max(firstInColumn, from); index < std::min(last + 1, end); ++index)
+                reset(index);
+        } else {
+            for (const std::uint64_t index : {firstInColumn, last})
+                if (index >= from && index < end)
+                    reset(index);
+        }
+    }
 }
 
 } // namespace talvor

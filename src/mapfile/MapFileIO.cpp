@@ -62,8 +62,10 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error)
     if (error.ByteOffset == MapFileError::NoOffset)
         return error;
     const std::string where = DescribeFilePosition(path, error.ByteOffset);
-    return MapFileError("Cannot load \"" + path + "\"" + (where.empty() ? "" : ", " + where) + ": " + error.what(),
-                        error.ByteOffset);
+    MapFileError located("Cannot load \"" + path + "\"" + (where.empty() ? "" : ", " + where) + ": " + error.what(),
+                         error.ByteOffset);
+    located.CellIndex = error.CellIndex;
+    return located;
 }
 
 MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)

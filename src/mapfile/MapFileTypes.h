@@ -18,6 +18,7 @@ public:
         : std::runtime_error(message), ByteOffset(offset) {}
     static constexpr std::uint64_t NoOffset = ~std::uint64_t{0};
     std::uint64_t ByteOffset; // where in the file a parse error was found
+    std::uint64_t CellIndex = NoOffset; // the cell (in file order) it was found in, if among the cells
 };
 
 // The user stopped a long load or save.

@@ -138,6 +138,31 @@ CellSplit PlanCellSplit(const MapBytes& file, std::uint64_t cellStart)
     return split;
 }
 
+std::uint64_t CellLineToken(const MapBytes& file, std::uint64_t cellStart, std::uint64_t index)
+{
+    if (index == 0)
+        return FirstTokenFrom(file, cellStart);
+    const std::unique_ptr<ByteSource> source = file.Range(cellStart, file.Size() - cellStart);
+    std::vector<char> buffer(1u << 18);
+    std::uint64_t at = cellStart, left = index; // line ends still to pass
+    for (;;) {
+        const std::size_t n = source->Read(buffer.data(), buffer.size());
+        if (n == 0)
+            return file.Size();
+        const std::uint64_t here = CountLineEndsIn(buffer.data(), n);
+        if (here >= left) {
+            const char* p = buffer.data();
+            for (;; ++p) {
+                p = static_cast<const char*>(std::memchr(p, '\n', n - static_cast<std::size_t>(p - buffer.data())));
+                if (--left == 0)
+                    return FirstTokenFrom(file, at + static_cast<std::uint64_t>(p - buffer.data()) + 1);
+            }
+        }
+        left -= here;
+        at += n;
+    }
+}
+
 namespace {
 
 // What the planning thread tells this one, and this one's answer.

@@ -61,6 +61,8 @@ public:
     // Moves what is left of the buffer to its front and tops it up, so that
     // at least `wanted` bytes are buffered unless the file ends first.
     std::size_t Prefetch(std::size_t wanted);
+    // How many bytes the buffer holds at most (the most Prefetch can be asked for).
+    std::size_t BufferCapacity() const { return Capacity; }
 
     // The text of the token that starts at the current position, shortened
     // and made printable, for error messages.

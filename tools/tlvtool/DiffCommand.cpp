@@ -4,6 +4,8 @@
 
 #include "DiffImage.h"
 #include "FileReplacement.h"
+#include "ChangedCells.h"
+#include "MapCellPair.h"
 #include "MapCellStream.h"
 #include "MapDiff.h"
 #include "MemoryBudget.h"
@@ -49,59 +51,82 @@ private:
     std::string Text;
 };
 
-// The next batch of each stream, OLD's read on a second thread meanwhile.
-void NextOfBoth(MapCellStream& old, MapCellStream& now, std::span<const TTile>& olds, std::span<const TTile>& news)
-{
-    std::exception_ptr failure;
-    {
-        std::jthread reader([&] {
-            try {
-                olds = old.Next();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        news = now.Next();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 struct CellCounts {
     std::uint64_t Changed = 0;
     std::uint64_t Listed = 0;
 };
 
+// Maps of different sizes are not compared, but both are read through for
+// their refusals and early ends (OLD on a second thread), and NEW drawn.
+void ReadThrough(MapCellStream& old, MapCellStream& now, StreamedMapImage* image)
+{
+    const auto height = static_cast<std::uint64_t>(now.Header().Height);
+    std::exception_ptr failure;
+    {
+        std::jthread reader([&] {
+            try {
+                while (!old.Next().empty()) {
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        std::uint64_t first = 0;
+        for (std::span<const TTile> news; !(news = now.Next()).empty(); first += news.size())
+            for (std::size_t i = 0; image && i < news.size(); ++i)
+                image->Cell(static_cast<std::int32_t>((first + i) / height),
+                            static_cast<std::int32_t>((first + i) % height), news[i], false);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Reads both maps to their ends; compares their cells when they have the
 // same size, and draws NEW's cells into `image` when there is one.
 CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, const DiffOptions& options,
-                        StreamedMapImage* image, Output& out)
+                        StreamedMapImage* image, Output& out, std::optional<ChangedCellWalk>& walk)
 {
     CellCounts counts;
     CellChanges changes;
     const auto height = static_cast<std::uint64_t>(now.Header().Height);
-    for (;;) {
-        std::span<const TTile> olds, news;
-        NextOfBoth(old, now, olds, news);
-        if (olds.empty() && news.empty())
-            return counts;
-        const std::uint64_t first = now.Position() - news.size();
-        auto x = static_cast<std::int32_t>(first / height);
-        auto y = static_cast<std::int32_t>(first % height);
-        for (std::size_t i = 0; i < news.size(); ++i) {
-            const bool changed = compare && !(olds[i] == news[i]);
+    if (!compare) {
+        ReadThrough(old, now, image);
+        return counts;
+    }
+    if (!image) {
+        // Only the changed cells matter: two threads share the maps.
+        walk.emplace(old, now);
+        walk->Run([&](const CellChange& change) {
+            if (counts.Changed++ < options.Limit) {
+                ++counts.Listed;
+                out.Line(CellChangeLine(static_cast<std::int32_t>(change.Index / height),
+                                        static_cast<std::int32_t>(change.Index % height), changes,
+                                        ChangedFields(change.Old, change.New, changes)));
+            }
+        });
+        return counts;
+    }
+    MapCellPair pair(old, now);
+    for (MapCellPair::Batch batch; !(batch = pair.Next()).Empty();) {
+        if (batch.Same && !image)
+            continue;
+        auto x = static_cast<std::int32_t>(batch.First / height);
+        auto y = static_cast<std::int32_t>(batch.First % height);
+        for (std::size_t i = 0; i < batch.New.size(); ++i) {
+            const bool changed = !batch.Same && !(batch.Old[i] == batch.New[i]);
             if (changed && counts.Changed++ < options.Limit) {
                 ++counts.Listed;
-                out.Line(CellChangeLine(x, y, changes, ChangedFields(olds[i], news[i], changes)));
+                out.Line(CellChangeLine(x, y, changes, ChangedFields(batch.Old[i], batch.New[i], changes)));
             }
             if (image)
-                image->Cell(x, y, news[i], changed);
+                image->Cell(x, y, batch.New[i], changed);
             if (++y == static_cast<std::int32_t>(height)) {
                 y = 0;
                 ++x;
             }
         }
     }
+    return counts;
 }
 
 // Opens the image's target first, so that a refused one costs no reading.
@@ -121,6 +146,7 @@ struct DiffPng {
 int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options, bool forGit)
 {
     std::optional<MapCellStream> old, now;
+    std::optional<ChangedCellWalk> walk; // after the streams: it may hold streams over their files
     std::optional<DiffPng> png;
     std::optional<StreamedMapImage> image;
     Output out;
@@ -146,7 +172,7 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
         headerDiffers = headerCount + textureCount > 0;
         if (forGit && !sameSize)
             out.Line("Cells: not compared, the sizes differ");
-        counts = CompareCells(*old, *now, sameSize, options, image ? &*image : nullptr, out);
+        counts = CompareCells(*old, *now, sameSize, options, image ? &*image : nullptr, out, walk);
         if (!forGit) {
             out.Line("Header changes: " + std::to_string(headerCount));
             out.Line("Texture changes: " + std::to_string(textureCount));
@@ -175,7 +201,10 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
     }
     out.Flush();
     bool endedEarly = false;
-    for (const auto& [path, stream] : {std::pair{&oldPath, &*old}, std::pair{&newPath, &*now}})
+    // The streams that read the last cells know where each file ended.
+    const MapCellStream* oldEnd = walk ? &walk->OldEnd() : &*old;
+    const MapCellStream* newEnd = walk ? &walk->NewEnd() : &*now;
+    for (const auto& [path, stream] : {std::pair{&oldPath, oldEnd}, std::pair{&newPath, newEnd}})
         if (stream->EndedEarly()) {
             WarnEarlyEnd(*path, stream->CellsRead(), stream->CellCount(), stream->PartialCell());
             endedEarly = true;

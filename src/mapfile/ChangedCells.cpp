@@ -1,0 +1,205 @@
+#include "ChangedCells.h"
+
+#include "CellParser.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace talvor {
+
+namespace {
+
+// Gives each changed cell of the pair's next batches to `emit`, until the
+// pair's end or until `stop` is set.
+template <typename Emit> void WalkChanges(MapCellPair& pair, Emit&& emit, const std::atomic<bool>* stop = nullptr)
+{
+    for (MapCellPair::Batch batch; !(stop && stop->load(std::memory_order_relaxed)) && !(batch = pair.Next()).Empty();) {
+        if (batch.Same)
+            continue;
+        for (std::size_t i = 0; i < batch.New.size(); ++i)
+            if (!(batch.Old[i] == batch.New[i]))
+                emit(CellChange{batch.First + i, batch.Old[i], batch.New[i]});
+    }
+}
+
+} // namespace
+
+// The second half, compared on its own thread into a bounded queue, which
+// the calling thread empties once the first half has confirmed the split.
+class ChangedCellWalk::SecondHalf {
+public:
+    SecondHalf(MapCellStream& old, MapCellStream& now, const ChangedCellOptions& options)
+        : Old(old), New(now), Options(options), Worker([this] { Work(); })
+    {
+    }
+    ~SecondHalf() { Stop(); }
+
+    // Waits for the plan; false when there is no usable split.
+    bool WaitForPlan(std::uint64_t& index)
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return Planned; });
+        index = SplitIndex;
+        return Usable;
+    }
+    bool IsPlanned()
+    {
+        std::lock_guard lock(Mutex);
+        return Planned;
+    }
+    // Whether the first half, standing after the cell before the split,
+    // finds the next tokens where the split put them.
+    bool Holds(MapCellStream& oldHead, MapCellStream& newHead) const
+    {
+        return !oldHead.EndedEarly() && !newHead.EndedEarly() && newHead.NextTokenOffset() == NewToken
+            && oldHead.NextTokenOffset() == OldToken;
+    }
+    // Gives the queued changes, and those that follow, to `changed` until
+    // the second half is done; then throws its refusal, if any.
+    void Drain(const std::function<void(const CellChange&)>& changed)
+    {
+        std::vector<CellChange> taken;
+        for (;;) {
+            bool done = false;
+            {
+                std::unique_lock lock(Mutex);
+                Changed.wait(lock, [&] { return !Queue.empty() || Done; });
+                taken.swap(Queue);
+                done = Done && taken.empty();
+            }
+            Changed.notify_all();
+            if (done)
+                break;
+            for (const CellChange& change : taken)
+                changed(change);
+            taken.clear();
+        }
+        Worker.join();
+        if (Failure)
+            std::rethrow_exception(Failure);
+    }
+    void Stop()
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Stopping = true;
+            StopFlag.store(true);
+        }
+        Changed.notify_all();
+        if (Worker.joinable())
+            Worker.join();
+    }
+    const MapCellStream& OldEnd() const { return *OldTail; }
+    const MapCellStream& NewEnd() const { return *NewTail; }
+
+private:
+    struct Stopped {};
+
+    void Work()
+    {
+        try {
+            const CellSplit split = PlanCellSplit(New.Bytes(), New.CellStart());
+            const std::uint64_t cells = New.CellCount();
+            std::uint64_t oldToken = Old.Bytes().Size();
+            const bool usable = split.Usable(cells, New.Bytes().Size())
+                && (oldToken = CellLineToken(Old.Bytes(), Old.CellStart(), split.Index)) < Old.Bytes().Size();
+            {
+                std::lock_guard lock(Mutex);
+                Planned = true;
+                Usable = usable;
+                SplitIndex = split.Index;
+                NewToken = split.Token;
+                OldToken = oldToken;
+            }
+            Changed.notify_all();
+            if (!usable)
+                return Finish();
+            OldTail.emplace(Old, OldToken, SplitIndex);
+            NewTail.emplace(New, NewToken, SplitIndex);
+            MapCellPair pair(*OldTail, *NewTail, Options.Tuning);
+            WalkChanges(pair, [&](const CellChange& change) {
+                std::unique_lock lock(Mutex);
+                Changed.wait(lock, [&] { return Queue.size() < Options.QueuedChanges || Stopping; });
+                if (Stopping)
+                    throw Stopped {};
+                Queue.push_back(change);
+                if (Queue.size() == 1)
+                    Changed.notify_all();
+            }, &StopFlag);
+        } catch (const Stopped&) {
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        Finish();
+    }
+    void Finish()
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Done = true;
+            Planned = true; // a failed plan is no plan
+        }
+        Changed.notify_all();
+    }
+
+    MapCellStream& Old;
+    MapCellStream& New;
+    const ChangedCellOptions& Options;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Planned = false, Usable = false, Done = false, Stopping = false;
+    std::atomic<bool> StopFlag{false};
+    std::uint64_t SplitIndex = 0, NewToken = 0, OldToken = 0;
+    std::vector<CellChange> Queue;
+    std::exception_ptr Failure;
+    std::optional<MapCellStream> OldTail, NewTail;
+    std::thread Worker; // last: starts once the rest is made
+};
+
+ChangedCellWalk::ChangedCellWalk(MapCellStream& old, MapCellStream& now, const ChangedCellOptions& options)
+    : Old(old), New(now), Options(options), OldLast(&old), NewLast(&now)
+{
+}
+
+ChangedCellWalk::~ChangedCellWalk() = default;
+
+void ChangedCellWalk::Run(const std::function<void(const CellChange&)>& changed)
+{
+    const std::uint64_t cells = New.CellCount();
+    MapCellPair head(Old, New, Options.Tuning);
+    const std::uint64_t cellBytes = New.Bytes().Size() - std::min(New.Bytes().Size(), New.CellStart());
+    if (cellBytes < Options.TwoThreadBytes || cells < 4 || New.Position() != 0 || Old.Position() != 0) {
+        WalkChanges(head, changed);
+        return;
+    }
+    Tail = std::make_unique<SecondHalf>(Old, New, Options);
+    try {
+        // Until the split is known, the first quarter is safe to read.
+        head.SetEnd(cells / 4);
+        WalkChanges(head, changed);
+        std::uint64_t split = 0;
+        if (Tail->WaitForPlan(split) && head.Position() <= split) {
+            head.SetEnd(split);
+            WalkChanges(head, changed);
+            if (head.Position() == split && Tail->Holds(Old, New)) {
+                Held = true;
+                Tail->Drain(changed);
+                OldLast = &Tail->OldEnd();
+                NewLast = &Tail->NewEnd();
+                return;
+            }
+        }
+        Tail->Stop();
+    } catch (...) {
+        Tail->Stop();
+        throw;
+    }
+    head.SetEnd(cells);
+    WalkChanges(head, changed);
+}
+
+} // namespace talvor

@@ -1,0 +1,226 @@
+// Two maps read side by side: MapCellPair and ChangedCellWalk against each
+// file read alone, on generated pairs of files that differ in every way a
+// file can (a cell, a byte, a line break, white space, the end, the header).
+#include "ChangedCells.h"
+#include "MapCellPair.h"
+#include "MapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+// One file read alone, one cell at a time, so that every cell before a
+// refused one is kept.
+struct ReadAlone {
+    std::vector<TTile> Cells;
+    std::string Error;
+    std::uint64_t BadCell = MapFileError::NoOffset;
+    bool Ended = false;
+    std::uint64_t Read = 0;
+    bool Partial = false;
+};
+
+std::optional<ReadAlone> ReadAloneFrom(const std::string& bytes, const std::string& path)
+{
+    const MemoryBytes file(bytes);
+    std::optional<MapCellStream> stream;
+    try {
+        stream.emplace(file, path);
+    } catch (const MapFileError&) {
+        return std::nullopt; // a header refused before any cell
+    }
+    ReadAlone alone;
+    try {
+        for (std::span<const TTile> cells; !(cells = stream->Next(1)).empty();)
+            alone.Cells.push_back(cells[0]);
+    } catch (const MapFileError& error) {
+        alone.Error = error.what();
+        alone.BadCell = error.CellIndex;
+    }
+    alone.Ended = stream->EndedEarly();
+    alone.Read = stream->CellsRead();
+    alone.Partial = stream->PartialCell();
+    return alone;
+}
+
+// What reading the two side by side must give: every cell up to the first
+// bad one, and that cell's refusal (NEW's when both go bad there).
+struct Expected {
+    std::uint64_t Cells;
+    std::string Error;
+};
+
+Expected Expect(const ReadAlone& old, const ReadAlone& now)
+{
+    if (old.Error.empty() && now.Error.empty())
+        return {now.Cells.size(), {}};
+    const bool newFirst = !now.Error.empty() && (old.Error.empty() || now.BadCell <= old.BadCell);
+    return newFirst ? Expected{now.BadCell, now.Error} : Expected{old.BadCell, old.Error};
+}
+
+void ExpectSameEnd(const MapCellStream& stream, const ReadAlone& alone, const char* which)
+{
+    EXPECT_EQ(stream.EndedEarly(), alone.Ended) << which;
+    EXPECT_EQ(stream.CellsRead(), alone.Read) << which;
+    EXPECT_EQ(stream.PartialCell(), alone.Partial) << which;
+}
+
+// Pairs of files: a generated map and the same with a few changes.
+class PairMaker {
+public:
+    explicit PairMaker(unsigned seed) : Random(seed) {}
+
+    std::pair<std::string, std::string> Next()
+    {
+        MapFileContents map;
+        map.Name = "Pair";
+        map.Textures = {"a.bmp", "b.bmp"};
+        const auto width = static_cast<std::int32_t>(1 + Random() % 30);
+        const auto height = static_cast<std::int32_t>(1 + Random() % 30);
+        map.Tiles = Random() % 2 ? RandomStorableGrid(width, height, static_cast<unsigned>(Random())) : TileGrid::CreateReset(width, height);
+        std::string old = WriteToString(map);
+        std::string now = old;
+        const std::size_t cells = old.find("\r\n\r\n", old.find("b.bmp")) + 4;
+        for (auto k = 0u, changes = static_cast<unsigned>(Random() % 5); k < changes; ++k)
+            Change(Random() % 3 == 0 ? old : now, cells);
+        return {old, now};
+    }
+
+private:
+    void Change(std::string& text, std::size_t cells)
+    {
+        if (text.size() <= cells + 1)
+            return;
+        const std::size_t at = cells + Random() % (text.size() - cells);
+        static const char bytes[] = {'0', '1', '7', ' ', '\t', '\n', '\r', '-', 'x', '\0'};
+        const char byte = bytes[Random() % sizeof bytes];
+        switch (Random() % 9) {
+        case 0: text[at] = byte; break;
+        case 1: text.insert(at, 1, byte); break;
+        case 2: text.erase(at, 1 + Random() % 3); break;
+        case 3: text.resize(at); break;                             // an early end
+        case 4: text.insert(at, std::string(1 + Random() % 300, ' ')); break; // a long run of white space
+        case 5: text.replace(0, 4, Random() % 2 ? "Other" : "P"); break;     // the cells move
+        case 6:                                                     // a line's last field grows, often the last line's
+            if (const std::size_t end = text.find('\r', Random() % 3 ? at : text.size() - 3); end != std::string::npos)
+                text.insert(end, 1, byte);
+            break;
+        default: {                                                  // another whole cell line
+            const std::size_t line = text.rfind('\n', at);
+            const std::size_t end = text.find('\r', line + 1);
+            if (line != std::string::npos && end != std::string::npos && line + 1 >= cells)
+                text.replace(line + 1, end - line - 1, Random() % 2 ? "1\t12\t3\t4\t5\t6\t1\t0" : "0\t0\t17\t1\t0\t1\t0\t0\t1\t0");
+        }
+        }
+    }
+    std::mt19937 Random;
+};
+
+const MapCellPair::Tuning Tunings[] = {
+    {1, 0, 1, 1},       // every equal byte counts, parse up to the difference, two threads always
+    {1, 6, 1, 1u << 20}, // a cell close to a difference is parsed twice, one thread
+    {24, 40, 3, 2},
+    {},                 // as diff uses it
+};
+
+} // namespace
+
+TEST(MapCellPair, ReadsEveryPairAsEachFileReadsAlone)
+{
+    PairMaker maker(7);
+    for (int round = 0; round < 3000; ++round) {
+        const auto [oldText, newText] = maker.Next();
+        const std::optional<ReadAlone> old = ReadAloneFrom(oldText, "old.tlv"), now = ReadAloneFrom(newText, "new.tlv");
+        if (!old || !now || old->Cells.size() + (old->Error.empty() ? 0 : 1) == 0)
+            continue;
+        const MapCellPair::Tuning& tuning = Tunings[round % std::size(Tunings)];
+        SCOPED_TRACE("round " + std::to_string(round) + "\nOLD:\n" + oldText + "\nNEW:\n" + newText);
+        const MemoryBytes oldBytes(oldText), newBytes(newText);
+        MapCellStream oldStream(oldBytes, "old.tlv"), newStream(newBytes, "new.tlv");
+        if (oldStream.CellCount() != newStream.CellCount())
+            continue;
+        const Expected expected = Expect(*old, *now);
+        MapCellPair pair(oldStream, newStream, tuning);
+        std::uint64_t given = 0;
+        std::string error;
+        try {
+            for (MapCellPair::Batch batch; !(batch = pair.Next()).Empty();) {
+                ASSERT_EQ(batch.First, given);
+                ASSERT_EQ(batch.Old.size(), batch.New.size());
+                ASSERT_LE(given + batch.New.size(), expected.Cells);
+                for (std::size_t i = 0; i < batch.New.size(); ++i, ++given) {
+                    ASSERT_TRUE(batch.Old[i] == old->Cells[given]) << "OLD's cell " << given;
+                    ASSERT_TRUE(batch.New[i] == now->Cells[given]) << "NEW's cell " << given;
+                    if (batch.Same) {
+                        ASSERT_TRUE(old->Cells[given] == now->Cells[given]) << "cell " << given << " given as the same";
+                    }
+                }
+            }
+        } catch (const MapFileError& refusal) {
+            error = refusal.what();
+        }
+        ASSERT_EQ(given, expected.Cells);
+        ASSERT_EQ(error, expected.Error);
+        if (error.empty()) {
+            ExpectSameEnd(oldStream, *old, "OLD");
+            ExpectSameEnd(newStream, *now, "NEW");
+        }
+    }
+}
+
+// Forced onto two threads however small the files: the split is confirmed
+// or abandoned, and the changes, the refusal and the ends come out alike.
+TEST(ChangedCellWalk, GivesTheChangesInOrderWhereverTheSplitFalls)
+{
+    PairMaker maker(11);
+    int held = 0, abandoned = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const auto [oldText, newText] = maker.Next();
+        const std::optional<ReadAlone> old = ReadAloneFrom(oldText, "old.tlv"), now = ReadAloneFrom(newText, "new.tlv");
+        if (!old || !now)
+            continue;
+        const MemoryBytes oldBytes(oldText), newBytes(newText);
+        MapCellStream oldStream(oldBytes, "old.tlv"), newStream(newBytes, "new.tlv");
+        if (oldStream.CellCount() != newStream.CellCount())
+            continue;
+        SCOPED_TRACE("round " + std::to_string(round) + "\nOLD:\n" + oldText + "\nNEW:\n" + newText);
+        ChangedCellOptions options;
+        options.TwoThreadBytes = 0;
+        options.QueuedChanges = 1 + round % 3;
+        options.Tuning = Tunings[round % std::size(Tunings)];
+        const Expected expected = Expect(*old, *now);
+        std::vector<std::uint64_t> wanted;
+        for (std::uint64_t i = 0; i < expected.Cells; ++i)
+            if (!(old->Cells[i] == now->Cells[i]))
+                wanted.push_back(i);
+
+        ChangedCellWalk walk(oldStream, newStream, options);
+        std::vector<std::uint64_t> changes;
+        std::string error;
+        try {
+            walk.Run([&](const CellChange& change) {
+                changes.push_back(change.Index);
+                EXPECT_TRUE(change.Old == old->Cells[change.Index] && change.New == now->Cells[change.Index])
+                    << "cell " << change.Index;
+            });
+        } catch (const MapFileError& refusal) {
+            error = refusal.what();
+        }
+        ASSERT_EQ(changes, wanted);
+        ASSERT_EQ(error, expected.Error);
+        if (error.empty()) {
+            ExpectSameEnd(walk.OldEnd(), *old, "OLD");
+            ExpectSameEnd(walk.NewEnd(), *now, "NEW");
+        }
+        (walk.SplitHeld() ? held : abandoned)++;
+    }
+    // Both ways were taken, many times.
+    EXPECT_GT(held, 100);
+    EXPECT_GT(abandoned, 100);
+}
