@@ -16,6 +16,8 @@
 // An input it accepts completely must survive a round trip: writing the map
 // and reading it back gives the same map, and writing that again gives the
 // same bytes.
+#include "ChangedCells.h"
+#include "MapCellPair.h"
 #include "MapCellStream.h"
 #include "MapNames.h"
 #include "MapReader.h"
@@ -156,6 +158,118 @@ void ExpectStreamAlike(std::string_view input, const std::optional<MapReadResult
         Oracle("the cell stream ended otherwise than the reader");
 }
 
+// One file read alone, a cell at a time: every cell before a refused one,
+// the refusal, and where the file ended.
+struct ReadAlone {
+    std::vector<TTile> Cells;
+    std::string Error;
+    std::uint64_t BadCell = MapFileError::NoOffset;
+    bool Ended = false;
+    std::uint64_t Read = 0;
+    bool Partial = false;
+    bool SameEnd(const MapCellStream& stream) const
+    {
+        return stream.EndedEarly() == Ended && stream.CellsRead() == Read && stream.PartialCell() == Partial;
+    }
+};
+
+std::optional<ReadAlone> ReadAloneFrom(const MemoryBytes& bytes)
+{
+    std::optional<MapCellStream> stream;
+    try {
+        stream.emplace(bytes, "input");
+    } catch (const MapFileError&) {
+        return std::nullopt;
+    }
+    // Larger declared maps mostly add reset cells after an early end, and
+    // cost each side-by-side read megabytes of cells to clear.
+    if (stream->CellCount() > 4096)
+        return std::nullopt;
+    ReadAlone alone;
+    try {
+        for (std::span<const TTile> cells; !(cells = stream->Next(1)).empty();)
+            alone.Cells.push_back(cells[0]);
+    } catch (const MapFileError& error) {
+        alone.Error = error.what();
+        alone.BadCell = error.CellIndex;
+    }
+    alone.Ended = stream->EndedEarly();
+    alone.Read = stream->CellsRead();
+    alone.Partial = stream->PartialCell();
+    return alone;
+}
+
+// Reads `oldText` and `newText` side by side (MapCellPair, and
+// ChangedCellWalk forced onto two threads) and compares with each read
+// alone: the same cells, the first bad cell's refusal, the same ends.
+void ExpectPairAlike(std::string_view oldText, std::string_view newText)
+{
+    const MemoryBytes oldBytes(oldText), newBytes(newText);
+    const std::optional<ReadAlone> old = ReadAloneFrom(oldBytes), now = ReadAloneFrom(newBytes);
+    if (!old || !now || old->Cells.size() + now->Cells.size() == 0)
+        return;
+    const bool newFirst = !now->Error.empty() && (old->Error.empty() || now->BadCell <= old->BadCell);
+    const std::string error = newFirst ? now->Error : old->Error;
+    const std::uint64_t cells = error.empty() ? now->Cells.size() : newFirst ? now->BadCell : old->BadCell;
+    // Every equal byte used and none; one thread for the pair (threads cost
+    // the fuzzer more than they find), two for the walk.
+    for (const MapCellPair::Tuning& tuning : {MapCellPair::Tuning{1, 0, 1, ~std::size_t{0}}, MapCellPair::Tuning{}}) {
+        MapCellStream oldStream(oldBytes, "input"), newStream(newBytes, "input");
+        if (oldStream.CellCount() != newStream.CellCount())
+            return;
+        MapCellPair pair(oldStream, newStream, tuning);
+        std::uint64_t given = 0;
+        std::string refusal;
+        try {
+            for (MapCellPair::Batch batch; !(batch = pair.Next()).Empty();)
+                for (std::size_t i = 0; i < batch.New.size(); ++i, ++given)
+                    if (given >= cells || batch.First + i != given || !(batch.Old[i] == old->Cells[given])
+                        || !(batch.New[i] == now->Cells[given])
+                        || (batch.Same && !(old->Cells[given] == now->Cells[given])))
+                        Oracle("the cell pair gave another cell than each file alone");
+        } catch (const MapFileError& e) {
+            refusal = e.what();
+        }
+        if (given != cells || refusal != error)
+            Oracle("the cell pair stopped otherwise than each file alone");
+        if (error.empty() && (!old->SameEnd(oldStream) || !now->SameEnd(newStream)))
+            Oracle("the cell pair ended otherwise than each file alone");
+
+        if (tuning.MinCommonBytes != 1)
+            continue;
+        MapCellStream oldAgain(oldBytes, "input"), newAgain(newBytes, "input");
+        ChangedCellOptions options;
+        options.TwoThreadBytes = 0;
+        options.QueuedChanges = 2;
+        options.Tuning = tuning;
+        ChangedCellWalk walk(oldAgain, newAgain, options);
+        std::uint64_t next = 0;
+        refusal.clear();
+        auto skipSame = [&](std::uint64_t to) {
+            for (; next < to; ++next)
+                if (!(old->Cells[next] == now->Cells[next]))
+                    Oracle("the change walk missed a changed cell");
+        };
+        try {
+            walk.Run([&](const CellChange& change) {
+                if (change.Index < next || change.Index >= cells)
+                    Oracle("the change walk gave a cell out of order");
+                skipSame(change.Index);
+                if (!(change.Old == old->Cells[next]) || !(change.New == now->Cells[next]) || change.Old == change.New)
+                    Oracle("the change walk gave another change");
+                ++next;
+            });
+        } catch (const MapFileError& e) {
+            refusal = e.what();
+        }
+        skipSame(cells);
+        if (refusal != error)
+            Oracle("the change walk stopped otherwise than each file alone");
+        if (error.empty() && (!old->SameEnd(walk.OldEnd()) || !now->SameEnd(walk.NewEnd())))
+            Oracle("the change walk ended otherwise than each file alone");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -182,6 +296,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectSame(Read(padded, scalar), paddedOutcome, "the scalar and the vector fast path read the padded input otherwise");
     ExpectStreamAlike(input, result);
     ExpectStreamAlike(padded, paddedOutcome.Result);
+    ExpectPairAlike(input, padded);
+    if (!input.empty()) {
+        // One byte of the input changed, at a place the input itself picks.
+        std::string changed(input);
+        const std::size_t at = std::hash<std::string_view>{}(input) % changed.size();
+        changed[at] = static_cast<char>(changed[at] + 1);
+        ExpectPairAlike(input, changed);
+        ExpectPairAlike(changed, input);
+    }
     if (!result)
         return 0; // refused as a whole; nothing was built
 
