@@ -256,9 +256,11 @@ struct LoadFigures {
 
 } // namespace
 
-// tlvtool on the largest map, beside load and save: check, diff against a
-// copy with one cell in 9973 changed, and resize to the same size around
-// the middle with a ring, each in its own process, with its peak memory.
+// tlvtool on the largest map, beside load and save: check; diff of the map
+// against a copy with one cell in 9973 changed, and of the file the rounds
+// saved (before Paste All Walls retextured every wall) against that copy;
+// and resize to the same size around the middle with a ring, each in its own
+// process, with its peak memory.
 namespace {
 
 struct ToolFigures {
@@ -295,9 +297,10 @@ struct ToolFigures {
     }
 };
 
-void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& file, int runs)
+void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& file, int runs, bool keep)
 {
-    const std::string changed = file + ".new.tlv", resized = file + ".resized.tlv";
+    const std::string pasted = file + ".pasted.tlv", changed = file + ".new.tlv", resized = file + ".resized.tlv";
+    SaveMapToPath(pasted, view);
     TTile* cells = map.Tiles.Data();
     for (std::size_t i = 0; i < map.Tiles.CellCount(); i += 9973)
         cells[i].TopTexture += 1;
@@ -306,16 +309,21 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
     // The grid goes back first: each command makes or reads its own.
     map.MapWidth = map.MapHeight = 10;
     map.ResetGrid();
-    ToolFigures check, diff, resize;
+    ToolFigures check, diff, diffWalls, resize;
     for (int r = 0; r < runs; ++r) {
         check.Run({"check", file});
-        diff.Run({"diff", file, changed, "--limit", "100"});
+        diff.Run({"diff", pasted, changed, "--limit", "100"});
+        diffWalls.Run({"diff", file, changed, "--limit", "100"});
         resize.Run({"resize", file, resized, width, height, "--anchor", "center", "--ring"});
     }
     check.Print("tlvtool check");
     diff.Print("tlvtool diff (1 cell in 9973)");
+    diffWalls.Print("tlvtool diff (and every wall)");
     resize.Print("tlvtool resize, centred, --ring");
-    ::unlink(changed.c_str());
+    if (!keep) {
+        ::unlink(pasted.c_str());
+        ::unlink(changed.c_str());
+    }
     ::unlink(resized.c_str());
 }
 
@@ -441,7 +449,7 @@ int main(int argc, char** argv)
         walls.Add(Seconds(start));
     }
     std::printf("%-34s %s\n", "Paste All Walls pass", walls.Text().c_str());
-    ToolBenchmark(map, view, file, runs);
+    ToolBenchmark(map, view, file, runs, keep);
     if (keep)
         std::printf("kept %s\n", file.c_str());
     else

@@ -243,7 +243,7 @@ void ExpectPairAlike(std::string_view oldText, std::string_view newText)
         options.QueuedChanges = 2;
         options.Tuning = tuning;
         ChangedCellWalk walk(oldAgain, newAgain, options);
-        std::uint64_t next = 0;
+        std::uint64_t next = 0, counted = 0;
         refusal.clear();
         auto skipSame = [&](std::uint64_t to) {
             for (; next < to; ++next)
@@ -251,7 +251,7 @@ void ExpectPairAlike(std::string_view oldText, std::string_view newText)
                     Oracle("the change walk missed a changed cell");
         };
         try {
-            walk.Run([&](const CellChange& change) {
+            counted = walk.Run([&](const CellChange& change) {
                 if (change.Index < next || change.Index >= cells)
                     Oracle("the change walk gave a cell out of order");
                 skipSame(change.Index);
@@ -265,6 +265,13 @@ void ExpectPairAlike(std::string_view oldText, std::string_view newText)
         skipSame(cells);
         if (refusal != error)
             Oracle("the change walk stopped otherwise than each file alone");
+        if (error.empty()) {
+            std::uint64_t differing = 0;
+            for (std::uint64_t i = 0; i < cells; ++i)
+                differing += old->Cells[i] == now->Cells[i] ? 0 : 1;
+            if (counted != differing)
+                Oracle("the change walk counted otherwise");
+        }
         if (error.empty() && (!old->SameEnd(walk.OldEnd()) || !now->SameEnd(walk.NewEnd())))
             Oracle("the change walk ended otherwise than each file alone");
     }

@@ -194,6 +194,7 @@ TEST(ChangedCellWalk, GivesTheChangesInOrderWhereverTheSplitFalls)
         options.TwoThreadBytes = 0;
         options.QueuedChanges = 1 + round % 3;
         options.Tuning = Tunings[round % std::size(Tunings)];
+        options.Listed = round % 5 == 0 ? round % 4 : ~std::uint64_t{0};
         const Expected expected = Expect(*old, *now);
         std::vector<std::uint64_t> wanted;
         for (std::uint64_t i = 0; i < expected.Cells; ++i)
@@ -203,8 +204,9 @@ TEST(ChangedCellWalk, GivesTheChangesInOrderWhereverTheSplitFalls)
         ChangedCellWalk walk(oldStream, newStream, options);
         std::vector<std::uint64_t> changes;
         std::string error;
+        std::uint64_t counted = 0;
         try {
-            walk.Run([&](const CellChange& change) {
+            counted = walk.Run([&](const CellChange& change) {
                 changes.push_back(change.Index);
                 EXPECT_TRUE(change.Old == old->Cells[change.Index] && change.New == now->Cells[change.Index])
                     << "cell " << change.Index;
@@ -212,9 +214,11 @@ TEST(ChangedCellWalk, GivesTheChangesInOrderWhereverTheSplitFalls)
         } catch (const MapFileError& refusal) {
             error = refusal.what();
         }
-        ASSERT_EQ(changes, wanted);
         ASSERT_EQ(error, expected.Error);
+        const std::size_t listed = static_cast<std::size_t>(std::min<std::uint64_t>(options.Listed, wanted.size()));
+        ASSERT_EQ(changes, std::vector<std::uint64_t>(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(listed)));
         if (error.empty()) {
+            EXPECT_EQ(counted, wanted.size());
             ExpectSameEnd(walk.OldEnd(), *old, "OLD");
             ExpectSameEnd(walk.NewEnd(), *now, "NEW");
         }

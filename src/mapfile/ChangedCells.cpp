@@ -58,9 +58,10 @@ public:
         return !oldHead.EndedEarly() && !newHead.EndedEarly() && newHead.NextTokenOffset() == NewToken
             && oldHead.NextTokenOffset() == OldToken;
     }
-    // Gives the queued changes, and those that follow, to `changed` until
-    // the second half is done; then throws its refusal, if any.
-    void Drain(const std::function<void(const CellChange&)>& changed)
+    // Gives the queued changes, and those that follow, to `list` until the
+    // second half is done; then throws its refusal, if any. Returns how many
+    // cells of the second half differ.
+    std::uint64_t Drain(const std::function<void(const CellChange&)>& list)
     {
         std::vector<CellChange> taken;
         for (;;) {
@@ -75,12 +76,13 @@ public:
             if (done)
                 break;
             for (const CellChange& change : taken)
-                changed(change);
+                list(change);
             taken.clear();
         }
         Worker.join();
         if (Failure)
             std::rethrow_exception(Failure);
+        return Count;
     }
     void Stop()
     {
@@ -122,19 +124,42 @@ private:
             NewTail.emplace(New, NewToken, SplitIndex);
             MapCellPair pair(*OldTail, *NewTail, Options.Tuning);
             WalkChanges(pair, [&](const CellChange& change) {
-                std::unique_lock lock(Mutex);
-                Changed.wait(lock, [&] { return Queue.size() < Options.QueuedChanges || Stopping; });
-                if (Stopping)
-                    throw Stopped {};
-                Queue.push_back(change);
-                if (Queue.size() == 1)
-                    Changed.notify_all();
+                // Past what the caller lists, changes are only counted.
+                if (Count++ >= Options.Listed)
+                    return;
+                Pending.push_back(change);
+                if (Pending.size() >= std::min<std::size_t>(HandOverChanges, Options.QueuedChanges))
+                    HandOver();
             }, &StopFlag);
+            HandOver();
         } catch (const Stopped&) {
         } catch (...) {
             Failure = std::current_exception();
+            try {
+                HandOver(); // the changes before the refusal
+            } catch (const Stopped&) {
+            }
         }
         Finish();
+    }
+    // Moves the changes found so far to the queue, in chunks so that the
+    // two threads meet rarely; waits while the queue is full.
+    void HandOver()
+    {
+        if (Pending.empty())
+            return;
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] {
+            return Queue.empty() || Queue.size() + Pending.size() <= Options.QueuedChanges || Stopping;
+        });
+        if (Stopping)
+            throw Stopped {};
+        const bool wake = Queue.empty();
+        Queue.insert(Queue.end(), Pending.begin(), Pending.end());
+        Pending.clear();
+        lock.unlock();
+        if (wake)
+            Changed.notify_all();
     }
     void Finish()
     {
@@ -155,7 +180,10 @@ private:
     std::atomic<bool> StopFlag{false};
     std::uint64_t SplitIndex = 0, NewToken = 0, OldToken = 0;
     std::vector<CellChange> Queue;
+    std::vector<CellChange> Pending; // found by the worker, not yet queued
+    static constexpr std::size_t HandOverChanges = 4096;
     std::exception_ptr Failure;
+    std::uint64_t Count = 0; // changes found, listed or not
     std::optional<MapCellStream> OldTail, NewTail;
     std::thread Worker; // last: starts once the rest is made
 };
@@ -167,30 +195,37 @@ ChangedCellWalk::ChangedCellWalk(MapCellStream& old, MapCellStream& now, const C
 
 ChangedCellWalk::~ChangedCellWalk() = default;
 
-void ChangedCellWalk::Run(const std::function<void(const CellChange&)>& changed)
+std::uint64_t ChangedCellWalk::Run(const std::function<void(const CellChange&)>& changed)
 {
+    std::uint64_t count = 0;
+    auto list = [&](const CellChange& change) {
+        if (count++ < Options.Listed)
+            changed(change);
+    };
     const std::uint64_t cells = New.CellCount();
     MapCellPair head(Old, New, Options.Tuning);
     const std::uint64_t cellBytes = New.Bytes().Size() - std::min(New.Bytes().Size(), New.CellStart());
     if (cellBytes < Options.TwoThreadBytes || cells < 4 || New.Position() != 0 || Old.Position() != 0) {
-        WalkChanges(head, changed);
-        return;
+        WalkChanges(head, list);
+        return count;
     }
     Tail = std::make_unique<SecondHalf>(Old, New, Options);
     try {
         // Until the split is known, the first quarter is safe to read.
         head.SetEnd(cells / 4);
-        WalkChanges(head, changed);
+        WalkChanges(head, list);
         std::uint64_t split = 0;
         if (Tail->WaitForPlan(split) && head.Position() <= split) {
             head.SetEnd(split);
-            WalkChanges(head, changed);
+            WalkChanges(head, list);
             if (head.Position() == split && Tail->Holds(Old, New)) {
                 Held = true;
-                Tail->Drain(changed);
+                // The second half's count includes the changes it queued.
+                const std::uint64_t first = count;
+                const std::uint64_t second = Tail->Drain(list);
                 OldLast = &Tail->OldEnd();
                 NewLast = &Tail->NewEnd();
-                return;
+                return first + second;
             }
         }
         Tail->Stop();
@@ -199,7 +234,8 @@ void ChangedCellWalk::Run(const std::function<void(const CellChange&)>& changed)
         throw;
     }
     head.SetEnd(cells);
-    WalkChanges(head, changed);
+    WalkChanges(head, list);
+    return count;
 }
 
 } // namespace talvor

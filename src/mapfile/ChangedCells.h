@@ -21,12 +21,14 @@ struct ChangedCellOptions {
     std::uint64_t TwoThreadBytes = 32u << 20;
     // Changes the second half holds until the first half is done.
     std::size_t QueuedChanges = 1u << 16;
+    // How many changes the caller wants one by one; the rest are counted.
+    std::uint64_t Listed = ~std::uint64_t{0};
     MapCellPair::Tuning Tuning;
 };
 
 // Compares two maps of the same size, read from the streams, and calls
-// `changed` for each cell that differs, in file order, on the calling
-// thread. On large files a second thread compares the second half: it
+// `changed` for each cell that differs (the first Listed of them), in file
+// order, on the calling thread, and counts them all. On large files a second thread compares the second half: it
 // starts at a guess (the line after the middle of NEW, and the line that
 // holds the same cell in OLD, as the editor writes one cell a line), which
 // holds exactly when the first half ends at those tokens; otherwise the
@@ -37,7 +39,8 @@ public:
     ChangedCellWalk(MapCellStream& old, MapCellStream& now, const ChangedCellOptions& options = {});
     ~ChangedCellWalk();
 
-    void Run(const std::function<void(const CellChange&)>& changed);
+    // Returns how many cells differ.
+    std::uint64_t Run(const std::function<void(const CellChange&)>& changed);
 
     // Once Run is done: the streams that read the last cells of each file,
     // which say whether and where it ended early.

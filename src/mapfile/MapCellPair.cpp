@@ -111,8 +111,17 @@ MapCellPair::Batch MapCellPair::NextEqual()
         WaitingCount = parsed;
         break;
     }
-    if (same == 0)
-        return WaitingCount ? GiveWaiting() : NextOfBoth(Old.Ended || New.Ended ? MapCellStream::BatchCells : SlowCells);
+    if (same == 0) {
+        if (WaitingCount)
+            return GiveWaiting();
+        if (Old.Ended || New.Ended)
+            return NextOfBoth(MapCellStream::BatchCells);
+        // The files differ here: each is read on its own, in runs that grow
+        // while no equal bytes turn up.
+        const std::size_t most = SlowCells;
+        SlowCells = std::min(SlowCells * 2, MapCellStream::BatchCells);
+        return NextOfBoth(most);
+    }
     Old.Delivered = New.Delivered = first + same;
     return {first, {New.Batch.data(), same}, {New.Batch.data(), same}, true};
 }

@@ -95,14 +95,14 @@ CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, co
     }
     if (!image) {
         // Only the changed cells matter: two threads share the maps.
-        walk.emplace(old, now);
-        walk->Run([&](const CellChange& change) {
-            if (counts.Changed++ < options.Limit) {
-                ++counts.Listed;
-                out.Line(CellChangeLine(static_cast<std::int32_t>(change.Index / height),
-                                        static_cast<std::int32_t>(change.Index % height), changes,
-                                        ChangedFields(change.Old, change.New, changes)));
-            }
+        ChangedCellOptions walkOptions;
+        walkOptions.Listed = options.Limit;
+        walk.emplace(old, now, walkOptions);
+        counts.Changed = walk->Run([&](const CellChange& change) {
+            ++counts.Listed;
+            out.Line(CellChangeLine(static_cast<std::int32_t>(change.Index / height),
+                                    static_cast<std::int32_t>(change.Index % height), changes,
+                                    ChangedFields(change.Old, change.New, changes)));
         });
         return counts;
     }
