@@ -1,6 +1,7 @@
 #include "MapNames.h"
 #include "MapReader.h"
 #include "MapTestSupport.h"
+#include "TokenReader.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,25 @@ TEST(MapReader, TokenRules)
             EXPECT_TRUE(got.Map.CaptureTheFlag);
             EXPECT_EQ(got.Map.Textures, TextureList{"rock.bmp"});
             EXPECT_TRUE(SameGrid(got.Map.Tiles, expected.Map.Tiles));
+        }
+    }
+}
+
+// A refusal quotes the bad token the same wherever the reader's buffer
+// happens to end inside it.
+TEST(TokenReader, QuotesTheBadTokenWhereverTheBufferEnds)
+{
+    for (std::size_t spaces = 0; spaces < 64; ++spaces) {
+        const std::string text = std::string(spaces, ' ') + "abcdefghijklmnopqrstuvwxyz 1";
+        MemorySource source(text, 0);
+        TokenReader reader(source, 0, 32);
+        std::int32_t value = 0;
+        try {
+            reader.Number(value, "the width");
+            ADD_FAILURE() << "accepted with " << spaces << " spaces";
+        } catch (const MapFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("found \"abcdefghijklmnopqrstuvwx\""), std::string::npos)
+                << spaces << " spaces: " << error.what();
         }
     }
 }

@@ -155,6 +155,17 @@ TEST(TlvtoolDiff, LimitRefusalsAndEscapedNames)
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("Cell (1, 2)"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find(newPath + "\", line 15"), std::string::npos) << run.Err;
+    // Both maps bad, of different sizes: the first bad cell in file order
+    // is reported, here OLD's.
+    MapText badOld;
+    badOld.Width = 4;
+    badOld.Cells.insert(badOld.Cells.end(), {"1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1"});
+    badOld.Cells[1] = "1 0 0 0 0 0 0 7";
+    WriteFile(oldPath, badOld.Text());
+    run = RunTool({"diff", oldPath, newPath});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find(oldPath + "\", line 11"), std::string::npos) << run.Err;
+    WriteFile(oldPath, MapText {}.Text());
     EXPECT_EQ(RunTool({"diff", oldPath, folder.File("none.tlv")}).Status, 2);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"diff", oldPath}, {"diff", oldPath, newPath, "--limit", "-1"}, {"diff", oldPath, newPath, "--limit", "x"},

@@ -30,8 +30,9 @@ std::size_t EqualPrefix(const char* a, const char* b, std::size_t length)
     return i;
 }
 
-// The cell a refusal names, or NoOffset for one outside the cells.
-std::uint64_t BadCell(const std::exception_ptr& failure)
+} // namespace
+
+std::uint64_t RefusedCell(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -42,7 +43,12 @@ std::uint64_t BadCell(const std::exception_ptr& failure)
     }
 }
 
-} // namespace
+std::exception_ptr FirstRefusal(const std::exception_ptr& oldFailure, const std::exception_ptr& newFailure)
+{
+    if (newFailure && (!oldFailure || RefusedCell(newFailure) <= RefusedCell(oldFailure)))
+        return newFailure;
+    return oldFailure;
+}
 
 MapCellPair::MapCellPair(MapCellStream& old, MapCellStream& now, const Tuning& tuning)
     : Old(old), New(now), Tune(tuning), SlowCells(std::max<std::size_t>(tuning.FirstSlowCells, 1)),
@@ -95,7 +101,7 @@ MapCellPair::Batch MapCellPair::NextEqual()
         } catch (const MapFileError&) {
             // The bad cell began in the shared bytes, so every cell before
             // it is OLD's too.
-            return GiveBefore(first, BadCell(std::current_exception()), std::current_exception(), New.Batch.data(),
+            return GiveBefore(first, RefusedCell(std::current_exception()), std::current_exception(), New.Batch.data(),
                               New.Batch.data());
         }
         if (!New.Ended && now.Offset() < end) {
@@ -135,7 +141,7 @@ MapCellPair::Batch MapCellPair::GiveWaiting()
     try {
         parsed = Old.ParseAt(0, count, NoStopOffset);
     } catch (const MapFileError&) {
-        return GiveBefore(first, BadCell(std::current_exception()), std::current_exception(), Old.Batch.data(),
+        return GiveBefore(first, RefusedCell(std::current_exception()), std::current_exception(), Old.Batch.data(),
                           New.Batch.data() + at);
     }
     if (parsed < count)
@@ -167,12 +173,8 @@ MapCellPair::Batch MapCellPair::NextOfBoth(std::size_t most)
     }
     if (!oldFailure && !newFailure)
         return {first, olds, news, false};
-    // The first bad cell in file order decides; NEW's at the same cell.
-    const std::uint64_t oldBad = oldFailure ? BadCell(oldFailure) : MapFileError::NoOffset;
-    const std::uint64_t newBad = newFailure ? BadCell(newFailure) : MapFileError::NoOffset;
-    const bool newFirst = newFailure && (!oldFailure || newBad <= oldBad);
-    return GiveBefore(first, newFirst ? newBad : oldBad, newFirst ? newFailure : oldFailure, Old.Batch.data(),
-                      New.Batch.data());
+    const std::exception_ptr failure = FirstRefusal(oldFailure, newFailure);
+    return GiveBefore(first, RefusedCell(failure), failure, Old.Batch.data(), New.Batch.data());
 }
 
 // Gives the cells from `first` to `badCell`, which `olds` and `news` hold,

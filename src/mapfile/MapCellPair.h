@@ -8,6 +8,14 @@
 
 namespace talvor {
 
+// Of two failures in reading two maps (either may be empty), the one to
+// report: the first bad cell's in file order, NEW's at the same cell or when
+// neither names a cell.
+std::exception_ptr FirstRefusal(const std::exception_ptr& oldFailure, const std::exception_ptr& newFailure);
+
+// The cell a failure names (MapFileError::CellIndex), or NoOffset.
+std::uint64_t RefusedCell(const std::exception_ptr& failure);
+
 // Two maps of the same size read side by side, cell by cell, for comparing
 // them. Where the two files hold the same bytes, the cells are parsed once,
 // from NEW, and given as one batch marked Same; elsewhere each file's cells

@@ -67,8 +67,13 @@ void TokenReader::Fail(const std::string& message, std::uint64_t offset)
 
 std::string TokenReader::PeekTokenText()
 {
-    // Only what is in the buffer: enough to show the user, and never a read
-    // that could fail while an error is being reported.
+    // The same text wherever the buffer happens to end: top it up first. A
+    // read that fails now only shortens the text; the error being reported
+    // stays the one the user sees.
+    try {
+        Prefetch(std::min<std::size_t>(Capacity, 25));
+    } catch (const MapFileError&) {
+    }
     std::string token;
     for (const char* p = Pos; p < End && token.size() < 24; ++p) {
         const auto c = static_cast<unsigned char>(*p);

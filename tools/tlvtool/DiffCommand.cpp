@@ -61,23 +61,27 @@ struct CellCounts {
 void ReadThrough(MapCellStream& old, MapCellStream& now, StreamedMapImage* image)
 {
     const auto height = static_cast<std::uint64_t>(now.Header().Height);
-    std::exception_ptr failure;
+    std::exception_ptr oldFailure, newFailure;
     {
         std::jthread reader([&] {
             try {
                 while (!old.Next().empty()) {
                 }
             } catch (...) {
-                failure = std::current_exception();
+                oldFailure = std::current_exception();
             }
         });
-        std::uint64_t first = 0;
-        for (std::span<const TTile> news; !(news = now.Next()).empty(); first += news.size())
-            for (std::size_t i = 0; image && i < news.size(); ++i)
-                image->Cell(static_cast<std::int32_t>((first + i) / height),
-                            static_cast<std::int32_t>((first + i) % height), news[i], false);
+        try {
+            std::uint64_t first = 0;
+            for (std::span<const TTile> news; !(news = now.Next()).empty(); first += news.size())
+                for (std::size_t i = 0; image && i < news.size(); ++i)
+                    image->Cell(static_cast<std::int32_t>((first + i) / height),
+                                static_cast<std::int32_t>((first + i) % height), news[i], false);
+        } catch (...) {
+            newFailure = std::current_exception();
+        }
     }
-    if (failure)
+    if (const std::exception_ptr failure = FirstRefusal(oldFailure, newFailure))
         std::rethrow_exception(failure);
 }
 
