@@ -20,18 +20,18 @@ MapCellStream::MapCellStream(const MapBytes& bytes, const std::string& path) : P
 }
 
 MapCellStream::MapCellStream(const MapCellStream& whole, std::uint64_t offset, std::uint64_t firstCell)
-    : Path(whole.Path), File_(whole.File_), FirstToken(whole.FirstToken), Head(whole.Head), Cells(whole.Cells),
+    : Path(whole.Path), WholeFile(whole.WholeFile), FirstToken(whole.FirstToken), Head(whole.Head), Cells(whole.Cells),
       Delivered(firstCell), Read(firstCell)
 {
-    const std::uint64_t size = File_->Size();
-    Source = File_->Range(offset, size - offset);
+    const std::uint64_t size = WholeFile->Size();
+    Source = WholeFile->Range(offset, size - offset);
     Reader = std::make_unique<TokenReader>(*Source, offset, TokenReader::BufferFor(size - offset));
     Batch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Cells, BatchCells)));
 }
 
 void MapCellStream::Begin(const MapBytes& bytes)
 {
-    File_ = &bytes;
+    WholeFile = &bytes;
     Source = bytes.Range(0, bytes.Size());
     Reader = std::make_unique<TokenReader>(*Source, 0, TokenReader::BufferFor(bytes.Size()));
     try {
@@ -47,7 +47,7 @@ void MapCellStream::Begin(const MapBytes& bytes)
 std::uint64_t MapCellStream::NextTokenOffset()
 {
     try {
-        return Reader->SkipSpace() ? Reader->Offset() : File_->Size();
+        return Reader->SkipSpace() ? Reader->Offset() : WholeFile->Size();
     } catch (const MapFileError& error) {
         throw LocatedMapError(Path, error);
     }

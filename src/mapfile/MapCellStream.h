@@ -31,7 +31,7 @@ public:
 
     // The file's bytes, and the offset of the first cell's first token (the
     // file's size when it has no cells).
-    const MapBytes& Bytes() const { return *File_; }
+    const MapBytes& Bytes() const { return *WholeFile; }
     std::uint64_t CellStart() const { return FirstToken; }
     // Offset of the next token from where the last cell given ended (the
     // file's end when only white space is left).
@@ -73,7 +73,7 @@ private:
     std::string Path;
     FileHandle File;
     std::unique_ptr<MapBytes> OpenedBytes; // when the stream opened the file itself
-    const MapBytes* File_ = nullptr;
+    const MapBytes* WholeFile = nullptr; // the bytes read, opened here or given
     std::uint64_t FirstToken = 0;
     std::unique_ptr<ByteSource> Source;
     std::unique_ptr<TokenReader> Reader;
