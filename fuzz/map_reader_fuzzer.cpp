@@ -22,6 +22,7 @@
 #include "MapNames.h"
 #include "MapReader.h"
 #include "MapWriter.h"
+#include "ReadAlone.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include <string_view>
 
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
 
@@ -158,59 +160,22 @@ void ExpectStreamAlike(std::string_view input, const std::optional<MapReadResult
         Oracle("the cell stream ended otherwise than the reader");
 }
 
-// One file read alone, a cell at a time: every cell before a refused one,
-// the refusal, and where the file ended.
-struct ReadAlone {
-    std::vector<TTile> Cells;
-    std::string Error;
-    std::uint64_t BadCell = MapFileError::NoOffset;
-    bool Ended = false;
-    std::uint64_t Read = 0;
-    bool Partial = false;
-    bool SameEnd(const MapCellStream& stream) const
-    {
-        return stream.EndedEarly() == Ended && stream.CellsRead() == Read && stream.PartialCell() == Partial;
-    }
-};
-
-std::optional<ReadAlone> ReadAloneFrom(const MemoryBytes& bytes)
-{
-    std::optional<MapCellStream> stream;
-    try {
-        stream.emplace(bytes, "input");
-    } catch (const MapFileError&) {
-        return std::nullopt;
-    }
-    // Larger declared maps mostly add reset cells after an early end, and
-    // cost each side-by-side read megabytes of cells to clear.
-    if (stream->CellCount() > 4096)
-        return std::nullopt;
-    ReadAlone alone;
-    try {
-        for (std::span<const TTile> cells; !(cells = stream->Next(1)).empty();)
-            alone.Cells.push_back(cells[0]);
-    } catch (const MapFileError& error) {
-        alone.Error = error.what();
-        alone.BadCell = error.CellIndex;
-    }
-    alone.Ended = stream->EndedEarly();
-    alone.Read = stream->CellsRead();
-    alone.Partial = stream->PartialCell();
-    return alone;
-}
-
 // Reads `oldText` and `newText` side by side (MapCellPair, and
 // ChangedCellWalk forced onto two threads) and compares with each read
 // alone: the same cells, the first bad cell's refusal, the same ends.
 void ExpectPairAlike(std::string_view oldText, std::string_view newText)
 {
     const MemoryBytes oldBytes(oldText), newBytes(newText);
-    const std::optional<ReadAlone> old = ReadAloneFrom(oldBytes), now = ReadAloneFrom(newBytes);
+    // Larger declared maps mostly add reset cells after an early end, and
+    // cost each side-by-side read megabytes of cells to clear.
+    constexpr std::uint64_t PairMaxCells = 4096;
+    const std::optional<ReadAlone> old = ReadAloneFrom(oldBytes, "input", PairMaxCells),
+                                   now = ReadAloneFrom(newBytes, "input", PairMaxCells);
     if (!old || !now || old->Cells.size() + now->Cells.size() == 0)
         return;
-    const bool newFirst = !now->Error.empty() && (old->Error.empty() || now->BadCell <= old->BadCell);
-    const std::string error = newFirst ? now->Error : old->Error;
-    const std::uint64_t cells = error.empty() ? now->Cells.size() : newFirst ? now->BadCell : old->BadCell;
+    const SideBySide expected = ExpectSideBySide(*old, *now);
+    const std::string& error = expected.Error;
+    const std::uint64_t cells = expected.Cells;
     // Every equal byte used and none; one thread for the pair (threads cost
     // the fuzzer more than they find), two for the walk.
     for (const MapCellPair::Tuning& tuning : {MapCellPair::Tuning{1, 0, 1, ~std::size_t{0}}, MapCellPair::Tuning{}}) {

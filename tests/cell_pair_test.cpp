@@ -4,6 +4,7 @@
 #include "ChangedCells.h"
 #include "MapCellPair.h"
 #include "MapTestSupport.h"
+#include "ReadAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -15,60 +16,16 @@ using namespace talvor::test;
 
 namespace {
 
-// One file read alone, one cell at a time, so that every cell before a
-// refused one is kept.
-struct ReadAlone {
-    std::vector<TTile> Cells;
-    std::string Error;
-    std::uint64_t BadCell = MapFileError::NoOffset;
-    bool Ended = false;
-    std::uint64_t Read = 0;
-    bool Partial = false;
-};
-
-std::optional<ReadAlone> ReadAloneFrom(const std::string& bytes, const std::string& path)
-{
-    const MemoryBytes file(bytes);
-    std::optional<MapCellStream> stream;
-    try {
-        stream.emplace(file, path);
-    } catch (const MapFileError&) {
-        return std::nullopt; // a header refused before any cell
-    }
-    ReadAlone alone;
-    try {
-        for (std::span<const TTile> cells; !(cells = stream->Next(1)).empty();)
-            alone.Cells.push_back(cells[0]);
-    } catch (const MapFileError& error) {
-        alone.Error = error.what();
-        alone.BadCell = error.CellIndex;
-    }
-    alone.Ended = stream->EndedEarly();
-    alone.Read = stream->CellsRead();
-    alone.Partial = stream->PartialCell();
-    return alone;
-}
-
-// What reading the two side by side must give: every cell up to the first
-// bad one, and that cell's refusal (NEW's when both go bad there).
-struct Expected {
-    std::uint64_t Cells;
-    std::string Error;
-};
-
-Expected Expect(const ReadAlone& old, const ReadAlone& now)
-{
-    if (old.Error.empty() && now.Error.empty())
-        return {now.Cells.size(), {}};
-    const bool newFirst = !now.Error.empty() && (old.Error.empty() || now.BadCell <= old.BadCell);
-    return newFirst ? Expected{now.BadCell, now.Error} : Expected{old.BadCell, old.Error};
-}
-
 void ExpectSameEnd(const MapCellStream& stream, const ReadAlone& alone, const char* which)
 {
     EXPECT_EQ(stream.EndedEarly(), alone.Ended) << which;
     EXPECT_EQ(stream.CellsRead(), alone.Read) << which;
     EXPECT_EQ(stream.PartialCell(), alone.Partial) << which;
+}
+
+std::optional<ReadAlone> ReadAloneFrom(const std::string& text, const std::string& path)
+{
+    return talvor::test::ReadAloneFrom(MemoryBytes(text), path);
 }
 
 // Pairs of files: a generated map and the same with a few changes.
@@ -145,7 +102,7 @@ TEST(MapCellPair, ReadsEveryPairAsEachFileReadsAlone)
         MapCellStream oldStream(oldBytes, "old.tlv"), newStream(newBytes, "new.tlv");
         if (oldStream.CellCount() != newStream.CellCount())
             continue;
-        const Expected expected = Expect(*old, *now);
+        const SideBySide expected = ExpectSideBySide(*old, *now);
         MapCellPair pair(oldStream, newStream, tuning);
         std::uint64_t given = 0;
         std::string error;
@@ -195,7 +152,7 @@ TEST(ChangedCellWalk, GivesTheChangesInOrderWhereverTheSplitFalls)
         options.QueuedChanges = 1 + round % 3;
         options.Tuning = Tunings[round % std::size(Tunings)];
         options.Listed = round % 5 == 0 ? round % 4 : ~std::uint64_t{0};
-        const Expected expected = Expect(*old, *now);
+        const SideBySide expected = ExpectSideBySide(*old, *now);
         std::vector<std::uint64_t> wanted;
         for (std::uint64_t i = 0; i < expected.Cells; ++i)
             if (!(old->Cells[i] == now->Cells[i]))
