@@ -110,10 +110,9 @@ CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, co
         });
         return counts;
     }
+    // Every cell is drawn: NEW's cells come batch by batch, with OLD's.
     MapCellPair pair(old, now);
     for (MapCellPair::Batch batch; !(batch = pair.Next()).Empty();) {
-        if (batch.Same && !image)
-            continue;
         auto x = static_cast<std::int32_t>(batch.First / height);
         auto y = static_cast<std::int32_t>(batch.First % height);
         for (std::size_t i = 0; i < batch.New.size(); ++i) {
@@ -122,8 +121,7 @@ CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, co
                 ++counts.Listed;
                 out.Line(CellChangeLine(x, y, changes, ChangedFields(batch.Old[i], batch.New[i], changes)));
             }
-            if (image)
-                image->Cell(x, y, batch.New[i], changed);
+            image->Cell(x, y, batch.New[i], changed);
             if (++y == static_cast<std::int32_t>(height)) {
                 y = 0;
                 ++x;
