@@ -33,9 +33,19 @@ export XDG_RUNTIME_DIR="$(mktemp -d)"
 cleanup() { kill "$editor_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; rm -rf "$XDG_RUNTIME_DIR"; }
 trap cleanup EXIT
 
+# The editor's main window once it is shown; on a slow machine this may
+# take a while, but never forever: without it the run ends with the log.
+wait_for_window() { # wait_for_window LOG
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^TALVOR Editor$' 2>/dev/null | head -n 1)
+    if [ -z "$window" ]; then
+        echo "FAILED: no editor window within 60 s; its output:"; cat "$1"
+        echo "$passed passed, $((failed + 1)) failed"; exit 1
+    fi
+}
+
 "$editor" >"$out/editor.log" 2>&1 &
 editor_pid=$!
-window=$(xdotool search --sync --onlyvisible --name '^TALVOR Editor$' 2>/dev/null | head -n 1)
+wait_for_window "$out/editor.log"
 sleep 1
 
 shot() { # shot NAME: screenshot into NAME.png and NAME.ppm
@@ -147,7 +157,7 @@ kill "$editor_pid" 2>/dev/null; wait "$editor_pid" 2>/dev/null
 # A map named on the command line is loaded at start.
 "$editor" "$here/../../docs/example.tlv" >"$out/editor-file.log" 2>&1 &
 editor_pid=$!
-window=$(xdotool search --sync --onlyvisible --name '^TALVOR Editor$' 2>/dev/null | head -n 1)
+wait_for_window "$out/editor-file.log"
 sleep 1
 shot argument
 capture window
