@@ -585,6 +585,8 @@ std::string GeneratedCells(std::mt19937& random, int cells, unsigned unusualPerc
     auto separator = [&]() -> std::string {
         if (!chance(unusualPercent))
             return "\t";
+        if (chance(20)) // not white space: where the vector paths see a field boundary, the careful one refuses
+            return pick({",", "x", "\x85"}) + (chance(50) ? std::string(1, '\0') : "");
         return pick({" ", "  ", "\t\t", " \v", "\f", "\r\n", "\n", "\r", "\t \t   \t"});
     };
     std::string text;
@@ -597,7 +599,10 @@ std::string GeneratedCells(std::mt19937& random, int cells, unsigned unusualPerc
             fields.push_back(flag());
         for (std::size_t i = 0; i < fields.size(); ++i)
             text += (i ? separator() : "") + fields[i];
-        text += !chance(unusualPercent) ? "\r\n" : pick({"\n", "", " ", "\r\n\r\n", "\t\r\n"});
+        // The runs of white space without a line end reach past where the
+        // vector paths look for one after a short line.
+        text += !chance(unusualPercent) ? "\r\n"
+                                        : pick({"\n", "", " ", "\r\n\r\n", "\t\r\n", "     ", "         ", "\v\v\v\v\v\v\v"});
     }
     return text;
 }

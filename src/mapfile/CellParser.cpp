@@ -1,5 +1,7 @@
 #include "CellParser.h"
 
+#include "CommonLines.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -236,8 +238,14 @@ std::size_t VectorRun(TokenReader& reader, TTile* cells, std::size_t index, std:
     const std::uint64_t room = stopOffset - reader.Offset();
     const char* const last = p + std::min<std::uint64_t>(room, buffered - FastWindow);
     const std::size_t runEnd = std::min(limit, (index | (ProgressStride - 1)) + 1);
+    const bool lines = CommonLinesAvailable();
     std::size_t i = index;
     while (i < runEnd && p < last) {
+        if (lines) {
+            i += ReadCommonLines(p, last, cells + (i - index), runEnd - i);
+            if (i == runEnd || p >= last)
+                break;
+        }
         const char* next = VectorCell(p, cells[i - index]);
         if (!next)
             break;

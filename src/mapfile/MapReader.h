@@ -24,7 +24,7 @@ struct MapReadPhases {
 enum class CellPaths {
     Careful, // token by token, every form and every error message
     Scalar,  // plus a byte-by-byte fast path for cells of plain digits
-    All,     // plus a 16-bytes-at-a-time path for the common line (x86-64)
+    All,     // plus vector paths for the common lines (x86-64)
 };
 
 // How the reader goes about a file. The defaults are what the editor and

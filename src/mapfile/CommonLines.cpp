@@ -1,0 +1,274 @@
+#include "CommonLines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TALVOR_COMMON_LINES 1
+#include <tmmintrin.h>
+#endif
+
+namespace talvor {
+
+#if defined(TALVOR_COMMON_LINES)
+
+namespace {
+
+// A common line is known by where its digits stand: bit i of its digit mask
+// is set when byte i of the line is a digit. Each form (wall or floor, and
+// which numbers have two digits) has its own mask; the mask, with bit 31 set
+// for a line that starts with "1" (a wall), is the line's key. The 36 keys
+// are hashed into a small table by a multiplier chosen when the table is
+// made; a line whose key is not in the table is not a common line.
+constexpr int WallFields = 8;
+constexpr int FloorFields = 10;
+constexpr unsigned MaxLine = 24; // the LF stands before this byte
+constexpr std::uint32_t WallKeyBit = 1u << 31;
+constexpr int SlotBits = 8;
+
+struct alignas(16) LineForm {
+    // Byte indices into the line for the tens and units digit of each
+    // field, for its first and second 16 bytes (0x80: none, reads as 0).
+    std::uint8_t TensLow[16], TensHigh[16], UnitsLow[16], UnitsHigh[16];
+    // The largest value each field may take: 1 for flags, 99 for numbers,
+    // 0 for a floor's wall flag and for the lanes past the last field.
+    std::uint8_t Limit[16];
+    std::uint32_t Key = ~std::uint32_t{0}; // no line has this key (bit 24 and up are clear)
+    bool Wall = false;
+};
+
+// Where each field value goes in a TTile, for each kind of line: three
+// shuffles of the field values (lane k holds field k) give its 40 bytes.
+struct TileLayout {
+    __m128i Bytes[3];
+};
+
+constexpr std::uint8_t None = 0x80;
+
+struct FormTable {
+    LineForm Slots[1u << SlotBits];
+    std::uint64_t Multiplier = 0;
+    TileLayout WallLayout {}, FloorLayout {};
+
+    unsigned SlotOf(std::uint32_t key) const
+    {
+        return static_cast<unsigned>((std::uint64_t{key} * Multiplier) >> (64 - SlotBits));
+    }
+};
+
+// Field k's byte in a tile: the offsets of TTile's members, in the order of
+// a line's fields.
+TileLayout MakeLayout(bool wall)
+{
+    std::uint8_t bytes[48];
+    std::memset(bytes, None, sizeof bytes);
+    auto place = [&](std::size_t offset, int field) { bytes[offset] = static_cast<std::uint8_t>(field); };
+    place(offsetof(TTile, Wall), 0);
+    place(offsetof(TTile, TopTexture), 1);
+    if (wall) {
+        place(offsetof(TTile, NorthTexture), 2);
+        place(offsetof(TTile, SouthTexture), 3);
+        place(offsetof(TTile, EastTexture), 4);
+        place(offsetof(TTile, WestTexture), 5);
+        place(offsetof(TTile, Invis), 6);
+        place(offsetof(TTile, Indes), 7);
+    } else {
+        // Power is PowerType clamped to 1 after the shuffle.
+        place(offsetof(TTile, Power), 2);
+        place(offsetof(TTile, PowerType), 2);
+        place(offsetof(TTile, Spawn), 3);
+        place(offsetof(TTile, Flag), 4);
+        place(offsetof(TTile, Team), 5);
+        place(offsetof(TTile, Ice), 6); // a floor line holds Ice before Lava
+        place(offsetof(TTile, Lava), 7);
+        place(offsetof(TTile, Turret), 8);
+        place(offsetof(TTile, Burst), 9);
+    }
+    TileLayout layout;
+    for (int i = 0; i < 3; ++i)
+        layout.Bytes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    return layout;
+}
+
+static_assert(sizeof(TTile) == 40 && offsetof(TTile, PowerType) == 4 && offsetof(TTile, WestTexture) == 36,
+              "the tile layout the common lines are written in");
+
+// Fills `form` for a line of the given field lengths; returns its key.
+LineForm MakeForm(bool wall, const int* lengths, int fields)
+{
+    LineForm form;
+    std::memset(form.TensLow, None, sizeof form.TensLow);
+    std::memset(form.TensHigh, None, sizeof form.TensHigh);
+    std::memset(form.UnitsLow, None, sizeof form.UnitsLow);
+    std::memset(form.UnitsHigh, None, sizeof form.UnitsHigh);
+    std::memset(form.Limit, 0, sizeof form.Limit);
+    auto setIndex = [](std::uint8_t* low, std::uint8_t* high, int field, unsigned at) {
+        (at < 16 ? low : high)[field] = static_cast<std::uint8_t>(at % 16);
+    };
+    std::uint32_t digits = 0;
+    unsigned at = 0;
+    for (int k = 0; k < fields; ++k) {
+        if (lengths[k] == 2)
+            setIndex(form.TensLow, form.TensHigh, k, at);
+        setIndex(form.UnitsLow, form.UnitsHigh, k, at + static_cast<unsigned>(lengths[k]) - 1);
+        for (int d = 0; d < lengths[k]; ++d)
+            digits |= 1u << (at + static_cast<unsigned>(d));
+        at += static_cast<unsigned>(lengths[k]) + 1;
+        const bool number = wall ? (k >= 1 && k <= 5) : (k == 1 || k == 2);
+        form.Limit[k] = number ? 99 : 1;
+    }
+    form.Limit[0] = wall ? 1 : 0;
+    form.Key = digits | (wall ? WallKeyBit : 0);
+    form.Wall = wall;
+    return form;
+}
+
+FormTable MakeTable()
+{
+    // Every wall line with one- or two-digit textures, every floor line
+    // with a one- or two-digit top texture and power-up kind; flags have
+    // one digit.
+    LineForm forms[32 + 4];
+    int count = 0;
+    for (unsigned shape = 0; shape < 32; ++shape) {
+        int lengths[WallFields] = {1, 1, 1, 1, 1, 1, 1, 1};
+        for (int k = 0; k < 5; ++k)
+            lengths[1 + k] = (shape >> k) & 1 ? 2 : 1;
+        forms[count++] = MakeForm(true, lengths, WallFields);
+    }
+    for (unsigned shape = 0; shape < 4; ++shape) {
+        int lengths[FloorFields] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        lengths[1] = shape & 1 ? 2 : 1;
+        lengths[2] = shape & 2 ? 2 : 1;
+        forms[count++] = MakeForm(false, lengths, FloorFields);
+    }
+    // A multiplier that gives every key a slot of its own; the search is
+    // deterministic and ends within a few dozen tries.
+    FormTable table;
+    std::uint64_t seed = 0x9e3779b97f4a7c15u;
+    for (;;) {
+        seed += 0x9e3779b97f4a7c15u;
+        std::uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        table.Multiplier = (z ^ (z >> 31)) | 1;
+        bool taken[1u << SlotBits] = {};
+        bool clash = false;
+        for (int i = 0; i < count && !clash; ++i) {
+            const unsigned slot = table.SlotOf(forms[i].Key);
+            clash = taken[slot];
+            taken[slot] = true;
+        }
+        if (!clash)
+            break;
+    }
+    for (int i = 0; i < count; ++i)
+        table.Slots[table.SlotOf(forms[i].Key)] = forms[i];
+    table.WallLayout = MakeLayout(true);
+    table.FloorLayout = MakeLayout(false);
+    return table;
+}
+
+const FormTable& Forms()
+{
+    static const FormTable table = MakeTable();
+    return table;
+}
+
+__attribute__((target("ssse3"))) inline __m128i DigitValues(__m128i bytes)
+{
+    return _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+}
+
+// Bit i set where byte i is a digit / white space (space, TAB, LF, VT, FF, CR).
+__attribute__((target("ssse3"))) inline void Classify(__m128i bytes, __m128i values, unsigned& digits, unsigned& spaces,
+                                                      unsigned& lineFeeds)
+{
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+    const __m128i isControlSpace = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
+    const __m128i isSpace = _mm_or_si128(isControlSpace, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+    spaces = static_cast<unsigned>(_mm_movemask_epi8(isSpace));
+    lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+}
+
+__attribute__((target("ssse3"))) std::size_t ReadLines(const FormTable& table, const char*& pos, const char* last,
+                                                       TTile* cells, std::size_t count)
+{
+    const char* p = pos;
+    std::size_t read = 0;
+    const __m128i powerClamp = _mm_setr_epi8(1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    while (read < count && p < last) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i lowValues = DigitValues(low);
+        const __m128i highValues = DigitValues(high);
+        unsigned lowDigits, lowSpaces, lowFeeds, highDigits, highSpaces, highFeeds;
+        Classify(low, lowValues, lowDigits, lowSpaces, lowFeeds);
+        Classify(high, highValues, highDigits, highSpaces, highFeeds);
+        const unsigned digits = lowDigits | highDigits << 16;
+        const unsigned spaces = lowSpaces | highSpaces << 16;
+        // The line: the bytes before its LF.
+        const auto length = static_cast<unsigned>(__builtin_ctz(lowFeeds | highFeeds << 16 | 1u << MaxLine));
+        const unsigned line = (1u << length) - 1;
+        const std::uint32_t key = (digits & line) | (p[0] == '1' ? WallKeyBit : 0);
+        const LineForm& form = table.Slots[table.SlotOf(key)];
+        // A line of another form, or with a byte that is neither digit nor
+        // white space, or with no LF in reach.
+        if (form.Key != key || ((digits | spaces) & line) != line || length == MaxLine)
+            break;
+        const __m128i tens = _mm_or_si128(
+            _mm_shuffle_epi8(lowValues, _mm_load_si128(reinterpret_cast<const __m128i*>(form.TensLow))),
+            _mm_shuffle_epi8(highValues, _mm_load_si128(reinterpret_cast<const __m128i*>(form.TensHigh))));
+        const __m128i units = _mm_or_si128(
+            _mm_shuffle_epi8(lowValues, _mm_load_si128(reinterpret_cast<const __m128i*>(form.UnitsLow))),
+            _mm_shuffle_epi8(highValues, _mm_load_si128(reinterpret_cast<const __m128i*>(form.UnitsHigh))));
+        const __m128i twice = _mm_add_epi8(tens, tens);
+        const __m128i eight = _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
+        const __m128i fields = _mm_add_epi8(units, _mm_add_epi8(eight, twice));
+        const __m128i limit = _mm_load_si128(reinterpret_cast<const __m128i*>(form.Limit));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(fields, limit), limit)) != 0xffff)
+            break; // a flag other than 0 or 1, or a floor line that starts with another digit
+        const TileLayout& layout = form.Wall ? table.WallLayout : table.FloorLayout;
+        char* out = reinterpret_cast<char*>(cells + read);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_min_epu8(_mm_shuffle_epi8(fields, layout.Bytes[0]), powerClamp));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(fields, layout.Bytes[1]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(fields, layout.Bytes[2]));
+        p += length + 1;
+        ++read;
+    }
+    pos = p;
+    return read;
+}
+
+} // namespace
+
+bool CommonLinesAvailable()
+{
+    static const bool available = __builtin_cpu_supports("ssse3");
+    return available;
+}
+
+std::size_t ReadCommonLines(const char*& p, const char* last, TTile* cells, std::size_t count)
+{
+    return ReadLines(Forms(), p, last, cells, count);
+}
+
+#else
+
+bool CommonLinesAvailable()
+{
+    return false;
+}
+
+std::size_t ReadCommonLines(const char*&, const char*, TTile*, std::size_t)
+{
+    return 0;
+}
+
+#endif
+
+} // namespace talvor
