@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace talvor {
@@ -334,6 +336,23 @@ void FileReplacement::KeepExtendedAttributes()
             ::fremovexattr(Temporary.Get(), name.c_str());
 }
 
+namespace {
+
+// Closes `file` on a thread of its own, or here if none can be started.
+void ReleaseLater(FileHandle file)
+{
+    if (file.Get() < 0)
+        return;
+    try {
+        std::thread([fd = file.Get()] { ::close(fd); }).detach();
+        file.Release();
+    } catch (const std::system_error&) {
+        // `file` closes here
+    }
+}
+
+} // namespace
+
 void FileReplacement::Finish()
 {
     if (Target) {
@@ -356,6 +375,13 @@ std::string FileReplacement::Replace()
             Fail(std::string("it became ") + KindOf(now.st_mode) + " while being written; nothing was replaced");
     };
     requireRegularOrNothing();
+    // The old file, held across the rename: the last name going makes the
+    // system free its blocks, which takes up to a second for a large map on
+    // a file system that discards them, and is better done after the save
+    // has returned. O_PATH opens nothing (no device is touched).
+    FileHandle oldFile;
+    if (Target && Target->st_nlink == 1)
+        oldFile = FileHandle(::openat(Folder.Get(), Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     int renamed = ::renameat2(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str(), RENAME_NOREPLACE);
     if (renamed != 0 && errno == EEXIST) {
         requireRegularOrNothing();
@@ -370,6 +396,7 @@ std::string FileReplacement::Replace()
     if (ReadableFolder.Get() >= 0)
         ::fsync(ReadableFolder.Get());
     Temporary.Reset(); // gives up the lock
+    ReleaseLater(std::move(oldFile));
     if (Target && Target->st_nlink > 1) {
         const auto others = static_cast<unsigned long long>(Target->st_nlink - 1);
         return "\"" + UserPath + "\" had " + std::to_string(others + 1)
