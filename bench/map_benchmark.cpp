@@ -2,12 +2,14 @@
 // fresh process, after a pause and right after another load), the Paste All
 // Walls pass, and the floors to compare them with (write(2) of as many bytes
 // in 256 KiB blocks, the same with an fsync as `dd bs=256K conv=fsync` does,
-// a plain read of the file). The steps run in interleaved rounds, so a busy
+// a plain read of the file, two threads writing a new grid's every cell as
+// a load's reading threads do). The steps run in interleaved rounds, so a busy
 // moment of the machine touches all of them alike; each figure is the median
 // with the least and the most. Prints figures; it asserts nothing.
 //
 //   map_benchmark [--size N] [--dir FOLDER] [--runs R] [--pause SECONDS] [--keep]
 //   map_benchmark --load-only FILE   (one load; prints seconds, peak MiB and phases)
+//   map_benchmark --touch-only N     (two threads write every cell of a new N x N grid; prints seconds)
 //
 // Last come tlvtool's check, diff and resize on the same map.
 #include "MapFileIO.h"
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace talvor;
@@ -215,6 +218,37 @@ int LoadOnly(const std::string& path)
     return 0;
 }
 
+// Child mode: the part of a load the system does, taken alone: a new grid
+// (untouched, as a load makes it) whose every cell two threads write, each
+// its half. Prints the seconds.
+int TouchOnly(std::int32_t size)
+{
+    const auto start = Clock::now();
+    TileGrid grid = TileGrid::CreateZeroed(size, size);
+    const std::size_t half = grid.CellCount() / 2;
+    TTile wall;
+    wall.Wall = true;
+    auto fill = [&](std::size_t from, std::size_t to) { std::fill(grid.Data() + from, grid.Data() + to, wall); };
+    std::thread other(fill, half, grid.CellCount());
+    fill(0, half);
+    other.join();
+    std::printf("%f\n", Seconds(start));
+    return 0;
+}
+
+// The seconds a child run of this program prints first; a negative value
+// when it fails.
+double ChildSeconds(const std::string& command)
+{
+    FILE* child = ::popen(command.c_str(), "r");
+    double t = -1;
+    if (!child || std::fscanf(child, "%lf", &t) != 1)
+        t = -1;
+    if (child)
+        ::pclose(child);
+    return t;
+}
+
 // One load in a fresh process, with its phases.
 struct LoadFigures {
     Series Total, Header, Grid, Split, Head, Tail, Done;
@@ -340,6 +374,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--load-only" && i + 1 < argc)
             return LoadOnly(argv[++i]);
+        if (arg == "--touch-only" && i + 1 < argc)
+            return TouchOnly(static_cast<std::int32_t>(std::atoi(argv[++i])));
         if (arg == "--size" && i + 1 < argc)
             size = std::atoi(argv[++i]);
         else if (arg == "--dir" && i + 1 < argc)
@@ -352,7 +388,8 @@ int main(int argc, char** argv)
             pause = std::max(0, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "usage: map_benchmark [--size N] [--dir FOLDER] [--runs R] [--pause SECONDS] [--keep]\n"
-                                 "       map_benchmark --load-only FILE\n");
+                                 "       map_benchmark --load-only FILE\n"
+                                 "       map_benchmark --touch-only N\n");
             return 1;
         }
     }
@@ -390,6 +427,7 @@ int main(int argc, char** argv)
     const MapFileView view{name, textures, true, map.Tiles};
     Series save, flush, plain, durable, plainDurable, plainReplace, cat;
     LoadFigures fresh, recycled;
+    Series touchFresh, touchRecycled;
     std::uint64_t bytes = 0;
     for (int r = 0; r < runs; ++r) {
         ::unlink(file.c_str());
@@ -422,6 +460,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "load child failed\n");
             return 1;
         }
+        // The system's part of each load alone, in the same two states.
+        const std::string touch = "'" + std::string(argv[0]) + "' --touch-only " + std::to_string(size);
+        touchRecycled.Add(ChildSeconds(touch));
+        ::sleep(static_cast<unsigned>(pause));
+        touchFresh.Add(ChildSeconds(touch));
         std::fprintf(stderr, "round %d of %d done\n", r + 1, runs);
     }
     const double mb = static_cast<double>(bytes) / 1e6;
@@ -436,7 +479,9 @@ int main(int argc, char** argv)
     std::printf("%-34s %s  %5.0f MB/s  save / floor %.2f\n", "  the same over the old copy", plainReplace.Text().c_str(),
                 mb / plainReplace.Median(), durable.Median() / plainReplace.Median());
     fresh.Print("Load, fresh (new process)", mb, gridMiB);
+    std::printf("%-34s %s\n", "  floor: first touch of the grid", touchFresh.Text().c_str());
     recycled.Print("Load, recycled (new process)", mb, gridMiB);
+    std::printf("%-34s %s\n", "  floor: first touch of the grid", touchRecycled.Text().c_str());
     std::printf("%-34s %s  %5.0f MB/s\n", "  floor: read (cat FILE)", cat.Text().c_str(), mb / cat.Median());
 
     Series walls;
