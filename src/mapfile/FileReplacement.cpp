@@ -17,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 #include <random>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -338,16 +337,36 @@ void FileReplacement::KeepExtendedAttributes()
 
 namespace {
 
+// Whether holding the old file across the rename leaves the rename as it
+// is. On local disk file systems it does; a network file system instead
+// renames a replaced file that is still open out of the way first (NFS's
+// ".nfs" files), which would leave a moment with no file under the name.
+bool CanHoldReplacedFile(int folder)
+{
+    struct statfs system {};
+    if (::fstatfs(folder, &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // XFS
+    case 0x9123683E: // Btrfs
+    case 0xF2F52010: // F2FS
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Closes `file` on a thread of its own, or here if none can be started.
-void ReleaseLater(FileHandle file)
+void ReleaseLater(FileHandle file) noexcept
 {
     if (file.Get() < 0)
         return;
     try {
         std::thread([fd = file.Get()] { ::close(fd); }).detach();
         file.Release();
-    } catch (const std::system_error&) {
-        // `file` closes here
+    } catch (...) {
+        // no thread: `file` closes here
     }
 }
 
@@ -380,7 +399,7 @@ std::string FileReplacement::Replace()
     // a file system that discards them, and is better done after the save
     // has returned. O_PATH opens nothing (no device is touched).
     FileHandle oldFile;
-    if (Target && Target->st_nlink == 1)
+    if (Target && Target->st_nlink == 1 && CanHoldReplacedFile(Folder.Get()))
         oldFile = FileHandle(::openat(Folder.Get(), Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     int renamed = ::renameat2(Folder.Get(), TemporaryName.c_str(), Folder.Get(), Name.c_str(), RENAME_NOREPLACE);
     if (renamed != 0 && errno == EEXIST) {
