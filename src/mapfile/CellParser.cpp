@@ -1,6 +1,7 @@
 #include "CellParser.h"
 
 #include "CommonLines.h"
+#include "VectorBytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -135,18 +136,9 @@ constexpr unsigned VectorWindow = 32;
 
 inline void ClassifyBytes(const char* p, std::uint32_t& digits, std::uint32_t& spaces)
 {
-    auto classify = [](__m128i bytes, std::uint32_t& digit, std::uint32_t& space) {
-        const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-        const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
-        const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-        const __m128i isControlSpace = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
-        const __m128i isSpace = _mm_or_si128(isControlSpace, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-        digit = static_cast<std::uint32_t>(_mm_movemask_epi8(isDigit));
-        space = static_cast<std::uint32_t>(_mm_movemask_epi8(isSpace));
-    };
     std::uint32_t lowDigits, lowSpaces, highDigits, highSpaces;
-    classify(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lowDigits, lowSpaces);
-    classify(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), highDigits, highSpaces);
+    ClassifyTokenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lowDigits, lowSpaces);
+    ClassifyTokenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), highDigits, highSpaces);
     digits = lowDigits | highDigits << 16;
     spaces = lowSpaces | highSpaces << 16;
 }

@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TALVOR_COMMON_LINES 1
+#include "VectorBytes.h"
+
 #include <tmmintrin.h>
 #endif
 
@@ -181,19 +183,6 @@ __attribute__((target("ssse3"))) inline __m128i DigitValues(__m128i bytes)
     return _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
 }
 
-// Bit i set where byte i is a digit / white space (space, TAB, LF, VT, FF, CR).
-__attribute__((target("ssse3"))) inline void Classify(__m128i bytes, __m128i values, unsigned& digits, unsigned& spaces,
-                                                      unsigned& lineFeeds)
-{
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
-    const __m128i isControlSpace = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab);
-    const __m128i isSpace = _mm_or_si128(isControlSpace, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-    digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
-    spaces = static_cast<unsigned>(_mm_movemask_epi8(isSpace));
-    lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-}
-
 __attribute__((target("ssse3"))) std::size_t ReadLines(const FormTable& table, const char*& pos, const char* last,
                                                        TTile* cells, std::size_t count)
 {
@@ -205,11 +194,13 @@ __attribute__((target("ssse3"))) std::size_t ReadLines(const FormTable& table, c
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         const __m128i lowValues = DigitValues(low);
         const __m128i highValues = DigitValues(high);
-        unsigned lowDigits, lowSpaces, lowFeeds, highDigits, highSpaces, highFeeds;
-        Classify(low, lowValues, lowDigits, lowSpaces, lowFeeds);
-        Classify(high, highValues, highDigits, highSpaces, highFeeds);
-        const unsigned digits = lowDigits | highDigits << 16;
-        const unsigned spaces = lowSpaces | highSpaces << 16;
+        std::uint32_t lowDigits, lowSpaces, highDigits, highSpaces;
+        ClassifyTokenBytes(low, lowDigits, lowSpaces);
+        ClassifyTokenBytes(high, highDigits, highSpaces);
+        const std::uint32_t digits = lowDigits | highDigits << 16;
+        const std::uint32_t spaces = lowSpaces | highSpaces << 16;
+        const auto lowFeeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_set1_epi8('\n'))));
+        const auto highFeeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_set1_epi8('\n'))));
         // The line: the bytes before its LF.
         const auto length = static_cast<unsigned>(__builtin_ctz(lowFeeds | highFeeds << 16 | 1u << MaxLine));
         const unsigned line = (1u << length) - 1;
