@@ -40,6 +40,8 @@ struct RunOptions {
     std::vector<std::pair<int, rlim_t>> Limits;  // setrlimit before exec
     std::string JoinGroup;                       // a cgroup.procs file to join before exec
     unsigned TimeoutSeconds = 120;               // SIGALRM ends a run that hangs
+    std::string StandardOutput;                  // a file to write stdout to instead of ToolRun::Out
+    std::vector<std::string> Unset;              // environment variables the program does not get
 };
 
 inline std::string ReadAll(int fd)
@@ -65,6 +67,11 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
     if (child == 0) {
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (!options.StandardOutput.empty()) {
+            const int file = ::open(options.StandardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (file < 0 || ::dup2(file, 1) < 0)
+                ::_exit(123);
+        }
         if (!options.JoinGroup.empty()) {
             const int procs = ::open(options.JoinGroup.c_str(), O_WRONLY);
             if (procs < 0 || ::write(procs, pid.data(), pid.size()) < 0)
@@ -82,6 +89,8 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
                 || ::setresuid(user.Uid, user.Uid, user.Uid) != 0)
                 ::_exit(122);
         }
+        for (const std::string& name : options.Unset)
+            ::unsetenv(name.c_str());
         ::alarm(options.TimeoutSeconds);
         ::execv(args[0], args.data());
         ::_exit(127);

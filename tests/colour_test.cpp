@@ -2,9 +2,8 @@
 // legend's swatches and in the image `tlvtool render` makes, all compared
 // with the one table of expected colours.
 #include "ExpectedColours.h"
+#include "ToolRun.h"
 #include "WindowFixture.h"
-
-#include <sys/wait.h>
 
 using namespace talvor::test;
 
@@ -61,9 +60,8 @@ TEST_F(WindowTest, RenderedImageShowsEachKindInItsColour)
     TempFolder folder;
     const std::string file = folder.File("kinds.tlv"), png = folder.File("kinds.png");
     WriteFile(file, WriteToString(map));
-    const std::string command = std::string("'") + TLVTOOL_PATH + "' render '" + file + "' '" + png + "' --cell 6 --grid";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const ToolRun run = RunTool({"render", file, png, "--cell", "6", "--grid"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
     const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), QSize(54, 42));
     for (std::size_t k = 0; k < kinds.size(); ++k) {

@@ -3,10 +3,9 @@
 #include "MapColours.h"
 #include "MapRender.h"
 #include "MapTestSupport.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -17,12 +16,6 @@ Rgb PixelAt(const RgbImage& image, int x, int y)
 {
     const std::uint8_t* p = image.Pixels.data() + (static_cast<std::size_t>(y) * image.Width + x) * 3;
     return Rgb {p[0], p[1], p[2]};
-}
-
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -96,9 +89,11 @@ TEST(Render, CommandLineWithoutDisplay)
 {
     TempFolder folder;
     const std::string map = folder.File("m.tlv"), png = folder.File("m.png");
-    const std::string tool = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + TLVTOOL_PATH + "' ";
-    ASSERT_EQ(Shell(tool + "new 12 7 '" + map + "' 2>/dev/null"), 0);
-    EXPECT_EQ(Shell(tool + "render '" + map + "' '" + png + "' --cell 3 --grid --select 2,3"), 0);
+    RunOptions noDisplay;
+    noDisplay.Unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    auto tool = [&](const std::vector<std::string>& args) { return RunTool(args, noDisplay).Status; };
+    ASSERT_EQ(tool({"new", "12", "7", map}), 0);
+    EXPECT_EQ(tool({"render", map, png, "--cell", "3", "--grid", "--select", "2,3"}), 0);
     const std::string bytes = ReadFile(png);
     ASSERT_GT(bytes.size(), 33u);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -108,14 +103,14 @@ TEST(Render, CommandLineWithoutDisplay)
     EXPECT_EQ(bytes.substr(bytes.size() - 12), std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
 
     // Refusals: image too large (usage), selection outside, a refused file.
-    EXPECT_EQ(Shell(tool + "render '" + map + "' '" + folder.File("big.png") + "' --cell 2000 2>/dev/null"), 1);
-    EXPECT_EQ(Shell(tool + "render '" + map + "' '" + folder.File("sel.png") + "' --select 12,0 2>/dev/null"), 1);
+    EXPECT_EQ(tool({"render", map, folder.File("big.png"), "--cell", "2000"}), 1);
+    EXPECT_EQ(tool({"render", map, folder.File("sel.png"), "--select", "12,0"}), 1);
     WriteFile(folder.File("bad.tlv"), "N 0 0 0 0");
-    EXPECT_EQ(Shell(tool + "render '" + folder.File("bad.tlv") + "' '" + folder.File("bad.png") + "' 2>/dev/null"), 2);
+    EXPECT_EQ(tool({"render", folder.File("bad.tlv"), folder.File("bad.png")}), 2);
     EXPECT_EQ(ReadFile(folder.File("big.png")) + ReadFile(folder.File("sel.png")) + ReadFile(folder.File("bad.png")), "");
     // An early-ended file still renders, with the warning and status 3.
     const std::string whole = ReadFile(map);
     WriteFile(folder.File("short.tlv"), whole.substr(0, whole.size() - 40));
-    EXPECT_EQ(Shell(tool + "render '" + folder.File("short.tlv") + "' '" + folder.File("short.png") + "' 2>/dev/null"), 3);
+    EXPECT_EQ(tool({"render", folder.File("short.tlv"), folder.File("short.png")}), 3);
     EXPECT_FALSE(ReadFile(folder.File("short.png")).empty());
 }

@@ -1,4 +1,5 @@
 // `tlvtool render` gives the same pixels as the editor's view.
+#include "ToolRun.h"
 #include "WindowFixture.h"
 
 #include <QImage>
@@ -9,9 +10,8 @@ TEST_F(WindowTest, RenderedImageMatchesTheView)
 {
     TempFolder folder;
     const std::string map = folder.File("default.tlv"), png = folder.File("default.png");
-    const std::string tool = std::string("'") + TLVTOOL_PATH + "' ";
-    ASSERT_EQ(std::system((tool + "new 10 10 '" + map + "'").c_str()), 0);
-    ASSERT_EQ(std::system((tool + "render '" + map + "' '" + png + "' --cell 33 --grid --select 0,0").c_str()), 0);
+    ASSERT_EQ(RunTool({"new", "10", "10", map}).Status, 0);
+    ASSERT_EQ(RunTool({"render", map, png, "--cell", "33", "--grid", "--select", "0,0"}).Status, 0);
     const QImage rendered = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(rendered.size(), QSize(330, 330));
     const QImage view = Render(F->PaintBox1->Widget()).copy(0, 0, 330, 330);
@@ -23,7 +23,7 @@ TEST_F(WindowTest, RenderedImageMatchesTheView)
 
     // Also with the selection in the middle, where later squares cover the spill.
     ClickCell(4, 6);
-    ASSERT_EQ(std::system((tool + "render '" + map + "' '" + png + "' --cell 33 --grid --select 4,6").c_str()), 0);
+    ASSERT_EQ(RunTool({"render", map, png, "--cell", "33", "--grid", "--select", "4,6"}).Status, 0);
     EXPECT_EQ(QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32),
               Render(F->PaintBox1->Widget()).copy(0, 0, 330, 330));
 }

@@ -1,48 +1,21 @@
 #include "MapTestSupport.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-
 using namespace talvor;
 using namespace talvor::test;
-
-namespace {
-
-struct ToolRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-ToolRun Tool(const TempFolder& folder, const std::string& arguments)
-{
-    const std::string out = folder.File("stdout.txt"), err = folder.File("stderr.txt");
-    const std::string command = std::string("'") + TLVTOOL_PATH + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadFile(out);
-    run.Err = ReadFile(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return run;
-}
-
-} // namespace
 
 TEST(Tlvtool, NewWritesTheResetMap)
 {
     TempFolder folder;
     const std::string path = folder.File("a.tlv");
-    ASSERT_EQ(Tool(folder, "new 4 3 '" + path + "' --name Arena").Status, 0);
+    ASSERT_EQ(RunTool({"new", "4", "3", path, "--name", "Arena"}).Status, 0);
     const MapReadResult r = LoadMapFromPath(path);
     EXPECT_EQ(r.Map.Name, "Arena");
     EXPECT_TRUE(SameGrid(r.Map.Tiles, TileGrid::CreateReset(4, 3)));
     EXPECT_TRUE(r.Map.Textures.empty());
-    ASSERT_EQ(Tool(folder, "new 1 1 '" + path + "'").Status, 0);
+    ASSERT_EQ(RunTool({"new", "1", "1", path}).Status, 0);
     EXPECT_EQ(LoadMapFromPath(path).Map.Name, "Name");
 }
 
@@ -56,13 +29,13 @@ TEST(Tlvtool, NewRefusesNamesThatWouldNotReadBack)
         if (byte == '\0')
             continue;
         SCOPED_TRACE(what);
-        const ToolRun run = Tool(folder, "new 3 3 '" + out + "' --name 'My" + byte + "Map'");
+        const ToolRun run = RunTool({"new", "3", "3", out, "--name", "My" + std::string(1, byte) + "Map"});
         EXPECT_EQ(run.Status, 1);
         EXPECT_NE(run.Err.find("white space"), std::string::npos) << run.Err;
         EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
     }
-    EXPECT_EQ(Tool(folder, "new 3 3 '" + out + "' --name " + std::string(256, 'n')).Status, 1);
-    ASSERT_EQ(Tool(folder, "new 3 3 '" + out + "' --name " + std::string(255, 'n')).Status, 0);
+    EXPECT_EQ(RunTool({"new", "3", "3", out, "--name", std::string(256, 'n')}).Status, 1);
+    ASSERT_EQ(RunTool({"new", "3", "3", out, "--name", std::string(255, 'n')}).Status, 0);
     EXPECT_EQ(LoadMapFromPath(out).Map.Name, std::string(255, 'n'));
 }
 
@@ -70,21 +43,23 @@ TEST(Tlvtool, UsageErrorsExitOneAndWriteNothing)
 {
     TempFolder folder;
     const std::string out = folder.File("x.tlv");
-    for (const std::string& args : std::vector<std::string>{"", "frobnicate", "new 0 3 '" + out + "'", "new 3 10000 '" + out + "'",
-                                   "new 3 x3 '" + out + "'", "new 3 3", "new 3 3 '" + out + "' --name 'two words'",
-                                   "new 3 3 '" + out + "' --name ''", "new 3 3 '" + out + "' --name", "check",
-                                   "copy a",
-                                   // --select: past the 32-bit range, a part missing, malformed, negative.
-                                   "render m.tlv o.png --select 2147483648,0", "render m.tlv o.png --select 1,",
-                                   "render m.tlv o.png --select ,1", "render m.tlv o.png --select 1,2,3",
-                                   "render m.tlv o.png --select -1,0", "render m.tlv o.png --select 1",
-                                   "render m.tlv o.png --select 0x1,2", "render m.tlv o.png --select"}) {
-        const ToolRun run = Tool(folder, args);
-        EXPECT_EQ(run.Status, 1) << args;
-        EXPECT_NE(run.Err.find("Usage:"), std::string::npos) << args;
+    const std::vector<std::vector<std::string>> usageErrors = {
+        {}, {"frobnicate"}, {"new", "0", "3", out}, {"new", "3", "10000", out}, {"new", "3", "x3", out}, {"new", "3", "3"},
+        {"new", "3", "3", out, "--name", "two words"}, {"new", "3", "3", out, "--name", ""}, {"new", "3", "3", out, "--name"},
+        {"check"}, {"copy", "a"},
+        // --select: past the 32-bit range, a part missing, malformed, negative.
+        {"render", "m.tlv", "o.png", "--select", "2147483648,0"}, {"render", "m.tlv", "o.png", "--select", "1,"},
+        {"render", "m.tlv", "o.png", "--select", ",1"}, {"render", "m.tlv", "o.png", "--select", "1,2,3"},
+        {"render", "m.tlv", "o.png", "--select", "-1,0"}, {"render", "m.tlv", "o.png", "--select", "1"},
+        {"render", "m.tlv", "o.png", "--select", "0x1,2"}, {"render", "m.tlv", "o.png", "--select"}};
+    for (const std::vector<std::string>& args : usageErrors) {
+        const ToolRun run = RunTool(args);
+        const std::string shown = ::testing::PrintToString(args);
+        EXPECT_EQ(run.Status, 1) << shown;
+        EXPECT_NE(run.Err.find("Usage:"), std::string::npos) << shown;
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
-    const ToolRun help = Tool(folder, "--help");
+    const ToolRun help = RunTool({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
 }
@@ -97,7 +72,7 @@ TEST(Tlvtool, CheckSummarisesAndWarns)
                     "1 0 0 0 0 0 0 1\n1 0 0 0 0 0 0 1\n1 0 0 0 0 0 0 1\n"
                     "1 0 0 0 5 0 0 1\n0 1 3 1 1 0 0 0 0 0\n0 0 18 0 0 0 0 0 0 0\n"
                     "1 0 0 0 0 0 0 1\n1 2 0 0 0 0 0 1\n1 0 0 0 0 0 0 1\n");
-    const ToolRun run = Tool(folder, "check '" + path + "'");
+    const ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.Status, 0) << run.Err;
     for (const char* line : {"Name: Arena\n", "Size: 3 x 3 (9 cells)\n", "Capture the flag: yes\n", "Textures: 2\n",
                              "Walls: 7\n", "Floor: 2\n", "Power-ups: 2\n", "Player spawns: 1\n", "Flag spawns: 1\n",
@@ -110,28 +85,28 @@ TEST(Tlvtool, ExitStatusesForRefusedAndShortFiles)
 {
     TempFolder folder;
     const std::string good = folder.File("good.tlv"), bad = folder.File("bad.tlv"), shortFile = folder.File("short.tlv");
-    ASSERT_EQ(Tool(folder, "new 5 5 '" + good + "'").Status, 0);
+    ASSERT_EQ(RunTool({"new", "5", "5", good}).Status, 0);
     WriteFile(bad, "N 5 five 0 0");
     const std::string goodBytes = ReadFile(good);
     WriteFile(shortFile, goodBytes.substr(0, goodBytes.size() - 30));
 
-    ToolRun run = Tool(folder, "check '" + bad + "'");
+    ToolRun run = RunTool({"check", bad});
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("map height"), std::string::npos) << run.Err;
-    EXPECT_EQ(Tool(folder, "check '" + folder.File("none.tlv") + "'").Status, 2);
-    EXPECT_EQ(Tool(folder, "copy '" + bad + "' '" + folder.File("out.tlv") + "'").Status, 2);
+    EXPECT_EQ(RunTool({"check", folder.File("none.tlv")}).Status, 2);
+    EXPECT_EQ(RunTool({"copy", bad, folder.File("out.tlv")}).Status, 2);
     EXPECT_EQ(ReadFile(folder.File("out.tlv")), "");
 
-    run = Tool(folder, "check '" + shortFile + "'");
+    run = RunTool({"check", shortFile});
     EXPECT_EQ(run.Status, 3);
     EXPECT_NE(run.Err.find("ended after 23 of 25 cells"), std::string::npos) << run.Err;
-    run = Tool(folder, "copy '" + shortFile + "' '" + folder.File("copy.tlv") + "'");
+    run = RunTool({"copy", shortFile, folder.File("copy.tlv")});
     EXPECT_EQ(run.Status, 3);
     ExpectSameBytes(ReadFile(folder.File("copy.tlv")), goodBytes); // the missing cells are reset ones
 
     // copy of a file in another layout writes the editor's form.
     WriteFile(bad, "N 1 1 0 0 1 0 0 0 0 0 0 1");
-    EXPECT_EQ(Tool(folder, "copy '" + bad + "' '" + folder.File("c2.tlv") + "'").Status, 0);
+    EXPECT_EQ(RunTool({"copy", bad, folder.File("c2.tlv")}).Status, 0);
     ExpectSameBytes(ReadFile(folder.File("c2.tlv")), "N\r\n1\r\n1\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n");
 }
 
@@ -139,13 +114,13 @@ TEST(Tlvtool, NewMapsGetNoTextureWarningButOtherIndicesDo)
 {
     TempFolder folder;
     const std::string path = folder.File("b.tlv");
-    ASSERT_EQ(Tool(folder, "new 12 8 '" + path + "'").Status, 0);
-    ToolRun run = Tool(folder, "check '" + path + "'");
+    ASSERT_EQ(RunTool({"new", "12", "8", path}).Status, 0);
+    ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.find("texture"), std::string::npos) << run.Out;
     // Index 0 with an empty list is how a map starts; any other index is suspect.
     WriteFile(path, "N 2 1 0 0 1 0 0 0 0 0 0 1 1 0 0 3 0 0 0 1");
-    run = Tool(folder, "check '" + path + "'");
+    run = RunTool({"check", path});
     EXPECT_NE(run.Out.find("problem: 1 cell has a texture index other than 0 but the texture list is empty: 1,0\n"),
               std::string::npos)
         << run.Out;
@@ -158,14 +133,14 @@ TEST(Tlvtool, ControlBytesInNamesAreShownEscaped)
     TempFolder folder;
     const std::string path = folder.File("esc.tlv");
     WriteFile(path, "E\x1b]0;x\x07\x1b[2J\xc3\xa9\xc2\x9b\x9b 1 1 0 0 1 0 0 0 0 0 0 1");
-    ToolRun run = Tool(folder, "check '" + path + "'");
+    ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("Name: E\\x1B]0;x\\x07\\x1B[2J\xc3\xa9\\xC2\\x9B\\x9B\n"), std::string::npos) << run.Out;
     EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
     // Messages about files escape them too: a path and a token in it.
     const std::string odd = folder.File("odd\x1b[2J.tlv");
     WriteFile(odd, "N 3 x\x1b[2J 0 0");
-    run = Tool(folder, "check '" + odd + "'");
+    run = RunTool({"check", odd});
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("odd\\x1B[2J.tlv"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Err.find('\x1b'), std::string::npos) << run.Err;
@@ -174,13 +149,13 @@ TEST(Tlvtool, ControlBytesInNamesAreShownEscaped)
 TEST(Tlvtool, FailedWriteToStandardOutputIsAnError)
 {
     TempFolder folder;
-    const std::string path = folder.File("m.tlv"), err = folder.File("err.txt");
-    ASSERT_EQ(Tool(folder, "new 5 5 '" + path + "'").Status, 0);
-    for (const std::string& command : {"check '" + path + "'", std::string("--help")}) {
-        SCOPED_TRACE(command);
-        const int status = std::system(("'" + std::string(TLVTOOL_PATH) + "' " + command + " >/dev/full 2>'" + err + "'").c_str());
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
-        EXPECT_NE(ReadFile(err).find("cannot write the output: No space left on device"), std::string::npos)
-            << ReadFile(err);
+    const std::string path = folder.File("m.tlv");
+    ASSERT_EQ(RunTool({"new", "5", "5", path}).Status, 0);
+    RunOptions toFullDevice;
+    toFullDevice.StandardOutput = "/dev/full";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", path}, {"--help"}}) {
+        const ToolRun run = RunTool(args, toFullDevice);
+        EXPECT_EQ(run.Status, 2) << args[0];
+        EXPECT_NE(run.Err.find("cannot write the output: No space left on device"), std::string::npos) << run.Err;
     }
 }

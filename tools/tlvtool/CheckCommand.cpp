@@ -1,15 +1,24 @@
 // check: a map's summary and the problems a level designer should fix.
-#include "Commands.h"
+#include "ToolCommand.h"
 
 #include "MapStatistics.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 namespace talvor {
 
 namespace {
+
+struct CheckArguments {
+    std::vector<std::string> Positional; // FILE
+    bool Strict = false; // problems make the exit status 4
+    bool Json = false;   // one JSON object instead of text
+};
 
 std::string CellText(const CellPosition& cell)
 {
@@ -79,9 +88,7 @@ void PrintJson(const std::string& path, const MapReadResult& result, const MapSt
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-} // namespace
-
-int CommandCheck(const CheckArguments& args)
+int RunCheck(const CheckArguments& args)
 {
     if (args.Positional.size() != 1)
         return UsageFailure("check takes one FILE");
@@ -100,11 +107,35 @@ int CommandCheck(const CheckArguments& args)
         PrintJson(path, result, stats, problems);
     else
         PrintText(map, stats, problems);
-    if (result.EarlyEnd) {
-        WarnEarlyEnd(path, result.CellsRead, map.Tiles.CellCount(), result.PartialCell);
-        return EndedEarly;
-    }
-    return args.Strict && !problems.empty() ? Findings : Success;
+    return EndStatus(path, EndOf(result), args.Strict && !problems.empty() ? Findings : Success);
 }
+
+CommandRun Declare(CLI::App& command)
+{
+    auto args = std::make_shared<CheckArguments>();
+    command.add_option("ARGUMENTS", args->Positional);
+    command.add_flag("--strict", args->Strict);
+    command.add_flag("--json", args->Json);
+    return [args] { return RunCheck(*args); };
+}
+
+} // namespace
+
+const ToolCommand CheckCommand = {
+    "check",
+    "  tlvtool check FILE [--strict] [--json]\n"
+    "      Read FILE and print its name, size, capture-the-flag setting, texture\n"
+    "      count and counts of walls, floor, power-ups, player spawns and flag\n"
+    "      spawns, then each problem a level designer should fix, with how many\n"
+    "      cells have it and the first of them as X,Y: a texture index outside the\n"
+    "      texture list (other than 0 when the list is empty), a power-up kind\n"
+    "      outside 0 to 17, flag spawns on a map that is not capture-the-flag, a\n"
+    "      capture-the-flag map without a flag spawn or a player spawn for a team,\n"
+    "      no player spawn at all.\n"
+    "      --strict  exit with status 4 when there is a problem\n"
+    "      --json    print the summary and the problems as one JSON object (its\n"
+    "                keys are listed in tlvtool(1))\n",
+    Declare,
+};
 
 } // namespace talvor

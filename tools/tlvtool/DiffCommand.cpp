@@ -1,8 +1,8 @@
-// diff: what changed between two maps, read as they stream, and git's
-// external diff driver on top of it.
-#include "Commands.h"
+// diff: what changed between two maps, read as they stream.
+#include "ToolCommand.h"
 
 #include "DiffImage.h"
+#include "DiffRun.h"
 #include "FileReplacement.h"
 #include "ChangedCells.h"
 #include "MapCellPair.h"
@@ -13,10 +13,12 @@
 #include "TerminalText.h"
 #include "ToolSupport.h"
 
+#include <CLI/CLI.hpp>
+
 #include <sys/stat.h>
 
 #include <exception>
-#include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <thread>
@@ -24,11 +26,6 @@
 namespace talvor {
 
 namespace {
-
-struct DiffOptions {
-    std::uint64_t Limit = std::numeric_limits<std::uint64_t>::max();
-    std::optional<std::string> Png;
-};
 
 // Lines for stdout, written in large blocks: a diff can list millions of cells.
 class Output {
@@ -145,36 +142,39 @@ struct DiffPng {
     std::string Path;
 };
 
+} // namespace
+
 int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options, bool forGit)
 {
     std::optional<MapCellStream> old, now;
     std::optional<ChangedCellWalk> walk; // after the streams: it may hold streams over their files
-    std::optional<DiffPng> png;
-    std::optional<StreamedMapImage> image;
-    Output out;
-    CellCounts counts;
-    bool headerDiffers = false, sameSize = false;
-    try {
+    bool differs = false;
+    CommandStep step{"compare", oldPath};
+    const int status = RefuseOnFailure(step, [&] {
+        Output out; // flushed before a refusal is reported, too
         old.emplace(oldPath);
         now.emplace(newPath);
         const MapHeader& a = old->Header();
         const MapHeader& b = now->Header();
-        sameSize = a.Width == b.Width && a.Height == b.Height;
+        const bool sameSize = a.Width == b.Width && a.Height == b.Height;
+        std::optional<DiffPng> png;
+        std::optional<StreamedMapImage> image;
         if (options.Png) {
             png.emplace(*options.Png, std::vector<std::string>{oldPath, newPath});
             const int pitch = DefaultCellPixels(b.Width, b.Height);
+            step = {"draw", newPath};
             RequireMemory(ImageBytes(b.Width, b.Height, pitch),
                           "an image of " + std::to_string(b.Width * pitch) + " x " + std::to_string(b.Height * pitch)
                               + " pixels");
             image.emplace(b.Width, b.Height, pitch);
+            step = {"compare", oldPath};
         }
         std::size_t headerCount = 0, textureCount = 0;
         for (const std::string& line : HeaderChanges(a, b, headerCount, textureCount))
             out.Line(TerminalText(line));
-        headerDiffers = headerCount + textureCount > 0;
         if (forGit && !sameSize)
             out.Line("Cells: not compared, the sizes differ");
-        counts = CompareCells(*old, *now, sameSize, options, image ? &*image : nullptr, out, walk);
+        const CellCounts counts = CompareCells(*old, *now, sameSize, options, image ? &*image : nullptr, out, walk);
         if (!forGit) {
             out.Line("Header changes: " + std::to_string(headerCount));
             out.Line("Texture changes: " + std::to_string(textureCount));
@@ -185,46 +185,42 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
                                            : std::string())
                               : std::string("Changed cells: not compared, the sizes differ"));
         }
+        out.Flush();
         if (png) {
             WritePng(png->File.Fd(), png->Path, image->Image());
             png->File.Finish();
-            out.Flush();
             Warn(png->File.Replace());
         }
-    } catch (const NotEnoughMemory& error) {
-        out.Flush();
-        return Fail(FileRefused, "Cannot draw \"" + newPath + "\": " + error.what());
-    } catch (const std::bad_alloc&) {
-        out.Flush();
-        return Fail(FileRefused, OutOfMemory("compare", oldPath));
-    } catch (const std::exception& error) {
-        out.Flush();
-        return Fail(FileRefused, error.what());
-    }
-    out.Flush();
-    bool endedEarly = false;
+        differs = headerCount + textureCount > 0 || counts.Changed > 0;
+        return int{Success};
+    });
+    if (status != Success)
+        return status;
     // The streams that read the last cells know where each file ended.
-    const MapCellStream* oldEnd = walk ? &walk->OldEnd() : &*old;
-    const MapCellStream* newEnd = walk ? &walk->NewEnd() : &*now;
-    for (const auto& [path, stream] : {std::pair{&oldPath, oldEnd}, std::pair{&newPath, newEnd}})
-        if (stream->EndedEarly()) {
-            WarnEarlyEnd(*path, stream->CellsRead(), stream->CellCount(), stream->PartialCell());
-            endedEarly = true;
-        }
-    if (endedEarly)
+    const CellsEnd oldEnd = EndOf(walk ? walk->OldEnd() : *old);
+    const CellsEnd newEnd = EndOf(walk ? walk->NewEnd() : *now);
+    WarnEarlyEnd(oldPath, oldEnd);
+    WarnEarlyEnd(newPath, newEnd);
+    if (oldEnd.EarlyEnd || newEnd.EarlyEnd)
         return EndedEarly;
-    return headerDiffers || counts.Changed ? Findings : Success;
+    return differs ? Findings : Success;
 }
 
-} // namespace
+namespace {
 
-int CommandDiff(const DiffArguments& args)
+struct DiffArguments {
+    std::vector<std::string> Positional; // OLD NEW
+    std::optional<std::string> Png;
+    std::optional<std::string> Limit;
+};
+
+int RunDiffCommand(const DiffArguments& args)
 {
     DiffOptions options;
-    if (args.LimitGiven && !ParseCount(args.Limit, options.Limit))
+    if (args.Limit && !ParseCount(*args.Limit, options.Limit))
         return UsageFailure("--limit needs a whole number of cells from 0");
-    if (args.PngGiven) {
-        if (args.Png.empty())
+    if (args.Png) {
+        if (args.Png->empty())
             return UsageFailure("--png needs a file name");
         options.Png = args.Png;
     }
@@ -233,33 +229,28 @@ int CommandDiff(const DiffArguments& args)
     return RunDiff(args.Positional[0], args.Positional[1], options, false);
 }
 
-int CommandDiffGit(const DiffGitArguments& args)
+CommandRun Declare(CLI::App& command)
 {
-    const std::vector<std::string>& git = args.Positional;
-    if (git.size() != 7 && git.size() != 9)
-        return UsageFailure("diff-git takes the seven (or nine) arguments git gives an external diff driver");
-    const std::string& path = git[0];
-    const std::string& oldFile = git[1];
-    const std::string& newFile = git[4];
-    const std::string newPath = git.size() == 9 ? git[7] : path;
-    PrintLine(stdout, "tlvtool diff a/" + path + " b/" + newPath);
-    // git passes /dev/null for the side of a map that was added or deleted.
-    const bool added = oldFile == "/dev/null", deleted = newFile == "/dev/null";
-    if (added || deleted) {
-        try {
-            const MapCellStream map(added ? newFile : oldFile);
-            const MapHeader& header = map.Header();
-            PrintLine(stdout, std::string(added ? "Added map: " : "Deleted map: ") + header.Name + ", "
-                                  + std::to_string(header.Width) + " x " + std::to_string(header.Height));
-        } catch (const std::exception& error) {
-            return Fail(FileRefused, error.what());
-        }
-        return Success;
-    }
-    // git stops at a driver that exits with anything but 0: differences and
-    // early ends are in the text, only a refused map stops it.
-    const int status = RunDiff(oldFile, newFile, DiffOptions{}, true);
-    return status == FileRefused ? status : Success;
+    auto args = std::make_shared<DiffArguments>();
+    command.add_option("ARGUMENTS", args->Positional);
+    command.add_option_function<std::string>("--png", [args](const std::string& value) { args->Png = value; });
+    command.add_option_function<std::string>("--limit", [args](const std::string& value) { args->Limit = value; });
+    return [args] { return RunDiffCommand(*args); };
 }
+
+} // namespace
+
+const ToolCommand DiffCommand = {
+    "diff",
+    "  tlvtool diff OLD NEW [--png OUT] [--limit N]\n"
+    "      Print what changed from OLD to NEW: the name, size, capture-the-flag\n"
+    "      and texture list (added, removed, renamed, by position), then each\n"
+    "      changed cell in file order as \"X,Y: Field old -> new\", then the counts.\n"
+    "      Maps of the same size are compared as they are read, in little memory.\n"
+    "      --png OUT  also draw NEW in the editor's colours, changed cells framed\n"
+    "                 in magenta (filled when a cell is under 3 pixels)\n"
+    "      --limit N  list at most N cells (the counts stay whole)\n",
+    Declare,
+};
 
 } // namespace talvor

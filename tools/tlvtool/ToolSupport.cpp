@@ -1,7 +1,6 @@
 #include "ToolSupport.h"
 
 #include "MapFileIO.h"
-#include "MemoryBudget.h"
 #include "TerminalText.h"
 
 #include <charconv>
@@ -26,7 +25,7 @@ int UsageFailure(const std::string& message)
 {
     PrintLine(stderr, "tlvtool: " + message);
     std::fputs("\n", stderr);
-    std::fputs(Usage, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return UsageError;
 }
 
@@ -43,10 +42,31 @@ std::string OutOfMemory(const std::string& step, const std::string& path, std::u
            + " and " + std::to_string(room.Bytes >> 20) + " MB are free " + room.Limit;
 }
 
-void WarnEarlyEnd(const std::string& path, std::uint64_t cellsRead, std::uint64_t cellCount, bool partialCell)
+CellsEnd EndOf(const MapReadResult& result)
 {
-    Warn("\"" + path + "\" ended after " + std::to_string(cellsRead) + " of " + std::to_string(cellCount) + " cells"
-         + (partialCell ? " (the next cell is incomplete)" : "") + "; the missing cells have their reset contents");
+    return {result.EarlyEnd, result.CellsRead, result.Map.Tiles.CellCount(), result.PartialCell};
+}
+
+CellsEnd EndOf(const MapCellStream& stream)
+{
+    return {stream.EndedEarly(), stream.CellsRead(), stream.CellCount(), stream.PartialCell()};
+}
+
+void WarnEarlyEnd(const std::string& path, const CellsEnd& end)
+{
+    if (!end.EarlyEnd)
+        return;
+    Warn("\"" + path + "\" ended after " + std::to_string(end.CellsRead) + " of " + std::to_string(end.CellCount)
+         + " cells" + (end.PartialCell ? " (the next cell is incomplete)" : "")
+         + "; the missing cells have their reset contents");
+}
+
+int EndStatus(const std::string& path, const CellsEnd& end, int status)
+{
+    if (!end.EarlyEnd)
+        return status;
+    WarnEarlyEnd(path, end);
+    return EndedEarly;
 }
 
 bool Load(const std::string& path, MapReadResult& result)

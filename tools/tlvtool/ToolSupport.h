@@ -3,10 +3,13 @@
 // What every tlvtool command shares: the exit statuses, printing through
 // the terminal escaping, and loading a map with the tool's messages.
 
+#include "MapCellStream.h"
 #include "MapFileTypes.h"
+#include "MemoryBudget.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace talvor {
@@ -19,8 +22,9 @@ enum ExitStatus {
     Findings = 4,     // check --strict found problems, or diff found differences
 };
 
-// The help text, printed by --help and after a usage error.
-extern const char* const Usage;
+// The help text, printed by --help and after a usage error: every
+// command's block, then what they share.
+std::string Usage();
 
 // Every line the tool prints about a file goes through here: names and
 // paths come from files and command lines and may hold control bytes.
@@ -37,8 +41,44 @@ void Warn(const std::string& message);
 // what it needed when that is known, and what is free.
 std::string OutOfMemory(const std::string& step, const std::string& path, std::uint64_t needed = 0);
 
-// The warning for a file that ended among its cells.
-void WarnEarlyEnd(const std::string& path, std::uint64_t cellsRead, std::uint64_t cellCount, bool partialCell);
+// What a command was doing, for its refusal when the work fails: "Cannot
+// render \"map.tlv\": ..." for a memory shortage, and what the step's big
+// block needed when memory ran out elsewhere.
+struct CommandStep {
+    std::string Verb;         // "render", "resize", ...
+    std::string Path;         // the file it works on
+    std::uint64_t Needed = 0; // bytes, when known
+};
+
+// Runs `work`, which returns an exit status, and turns what it throws into
+// the refusal: the reason on stderr and exit status 2.
+template <typename Work> int RefuseOnFailure(const CommandStep& step, Work&& work)
+{
+    try {
+        return work();
+    } catch (const NotEnoughMemory& error) {
+        return Fail(FileRefused, "Cannot " + step.Verb + " \"" + step.Path + "\": " + error.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(FileRefused, OutOfMemory(step.Verb, step.Path, step.Needed));
+    } catch (const std::exception& error) {
+        return Fail(FileRefused, error.what());
+    }
+}
+
+// How far a map's cells went, as the reader or a cell stream tells it.
+struct CellsEnd {
+    bool EarlyEnd = false;
+    std::uint64_t CellsRead = 0;
+    std::uint64_t CellCount = 0;
+    bool PartialCell = false;
+};
+CellsEnd EndOf(const MapReadResult& result);
+CellsEnd EndOf(const MapCellStream& stream);
+
+// The warning for a file that ended among its cells (nothing when it did not).
+void WarnEarlyEnd(const std::string& path, const CellsEnd& end);
+// `status`, or EndedEarly with that warning when the file ended early.
+int EndStatus(const std::string& path, const CellsEnd& end, int status = Success);
 
 // Loads or reports; returns false after printing the reader's message.
 bool Load(const std::string& path, MapReadResult& result);

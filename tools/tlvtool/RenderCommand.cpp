@@ -1,64 +1,30 @@
-// new, check, copy and render: a map made, summarised, rewritten or drawn.
-#include "Commands.h"
+// render: the whole map as a PNG image, in the editor's colours.
+#include "ToolCommand.h"
 
 #include "FileReplacement.h"
 #include "MapFileIO.h"
-#include "MapNames.h"
 #include "MapRender.h"
-#include "MapStatistics.h"
 #include "PngWriter.h"
 #include "ToolSupport.h"
+
+#include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
 
 #include <charconv>
-#include <new>
+#include <memory>
 #include <system_error>
 
 namespace talvor {
 
-int CommandNew(const NewArguments& args)
-{
-    const std::string why = WhyNameWillNotReadBack(args.Name);
-    if (!why.empty())
-        return UsageFailure("the map name must be one word of 1 to 255 bytes without white space (" + why + ")");
-    const std::vector<std::string>& positional = args.Positional;
-    if (positional.size() != 3)
-        return UsageFailure("new takes WIDTH HEIGHT OUT");
-    std::int32_t width = 0, height = 0;
-    if (!ParseExtent(positional[0], width) || !ParseExtent(positional[1], height))
-        return UsageFailure("WIDTH and HEIGHT must be whole numbers from 1 to 9999");
-    try {
-        const TileGrid grid = TileGrid::CreateReset(width, height);
-        const TextureList textures;
-        Warn(SaveMapToPath(positional[2], MapFileView{args.Name, textures, false, grid}).Note);
-    } catch (const std::exception& error) {
-        return Fail(FileRefused, error.what());
-    }
-    return Success;
-}
-
-int CommandCopy(const CopyArguments& args)
-{
-    if (args.Positional.size() != 2)
-        return UsageFailure("copy takes IN and OUT");
-    MapReadResult result;
-    if (!Load(args.Positional[0], result))
-        return FileRefused;
-    try {
-        const MapFileContents& map = result.Map;
-        Warn(SaveMapToPath(args.Positional[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Note);
-    } catch (const std::exception& error) {
-        return Fail(FileRefused, error.what());
-    }
-    if (result.EarlyEnd) {
-        WarnEarlyEnd(args.Positional[0], result.CellsRead, result.Map.Tiles.CellCount(), result.PartialCell);
-        return EndedEarly;
-    }
-    return Success;
-}
-
 namespace {
+
+struct RenderArguments {
+    std::vector<std::string> Positional; // FILE OUT.png
+    std::optional<std::string> Cell;
+    std::optional<std::string> Select;
+    bool Grid = false;
+};
 
 // "X,Y" with X and Y whole numbers from 0 up to the 32-bit limit.
 bool ParseCell(const std::string& value, std::int32_t& x, std::int32_t& y)
@@ -74,17 +40,15 @@ bool ParseCell(const std::string& value, std::int32_t& x, std::int32_t& y)
         && x >= 0 && y >= 0;
 }
 
-} // namespace
-
-int CommandRender(const RenderArguments& args)
+int RunRender(const RenderArguments& args)
 {
     RenderOptions options;
     options.Grid = args.Grid;
-    if (args.CellGiven && !ParseExtent(args.Cell, options.CellPixels))
+    if (args.Cell && !ParseExtent(*args.Cell, options.CellPixels))
         return UsageFailure("--cell needs a whole number of pixels from 1 to 9999");
-    if (args.SelectGiven) {
+    if (args.Select) {
         std::int32_t x = 0, y = 0;
-        if (!ParseCell(args.Select, x, y))
+        if (!ParseCell(*args.Select, x, y))
             return UsageFailure("--select needs a cell as X,Y (whole numbers from 0)");
         options.Select = std::make_pair(x, y);
     }
@@ -100,13 +64,13 @@ int CommandRender(const RenderArguments& args)
         return UsageFailure("--select " + std::to_string(options.Select->first) + "," + std::to_string(options.Select->second)
                             + " lies outside the " + std::to_string(grid.Width()) + " x " + std::to_string(grid.Height())
                             + " map");
-    if (!args.CellGiven)
+    if (!args.Cell)
         options.CellPixels = DefaultCellPixels(grid.Width(), grid.Height());
     const std::string tooLarge = WhyImageTooLarge(grid.Width(), grid.Height(), options.CellPixels);
     if (!tooLarge.empty())
         return UsageFailure(tooLarge);
     const std::uint64_t imageBytes = ImageBytes(grid.Width(), grid.Height(), options.CellPixels);
-    try {
+    const int status = RefuseOnFailure({"render", input, imageBytes}, [&] {
         // Through a temporary file renamed over OUT, as maps are saved: a
         // failed or killed render leaves OUT as it was.
         FileReplacement image(output, "write");
@@ -118,18 +82,36 @@ int CommandRender(const RenderArguments& args)
         WritePng(image.Fd(), output, RenderMap(grid, options));
         image.Finish();
         Warn(image.Replace());
-    } catch (const NotEnoughMemory& error) {
-        return Fail(FileRefused, "Cannot render \"" + input + "\": " + error.what());
-    } catch (const std::bad_alloc&) {
-        return Fail(FileRefused, OutOfMemory("render", input, imageBytes));
-    } catch (const std::exception& error) {
-        return Fail(FileRefused, error.what());
-    }
-    if (result.EarlyEnd) {
-        WarnEarlyEnd(input, result.CellsRead, grid.CellCount(), result.PartialCell);
-        return EndedEarly;
-    }
-    return Success;
+        return int{Success};
+    });
+    return status == Success ? EndStatus(input, EndOf(result)) : status;
 }
+
+CommandRun Declare(CLI::App& command)
+{
+    auto args = std::make_shared<RenderArguments>();
+    command.add_option("ARGUMENTS", args->Positional);
+    command.add_option_function<std::string>("--cell", [args](const std::string& value) { args->Cell = value; });
+    command.add_option_function<std::string>("--select", [args](const std::string& value) { args->Select = value; });
+    command.add_flag("--grid", args->Grid);
+    return [args] { return RunRender(*args); };
+}
+
+} // namespace
+
+const ToolCommand RenderCommand = {
+    "render",
+    "  tlvtool render FILE OUT.png [--cell N] [--grid] [--select X,Y]\n"
+    "      Draw the whole map as a PNG image, each cell in the editor's colours.\n"
+    "      --cell N      pixels per cell (default: the most that keeps the longer\n"
+    "                    side at most 4096 pixels, at least 1)\n"
+    "      --grid        one-pixel white lines between cells, as in the editor\n"
+    "                    (with --cell 3 or more)\n"
+    "      --select X,Y  outline cell (X, Y) as the editor outlines the selection\n"
+    "      Images over 16384 pixels a side or 1 GiB are refused (use a smaller\n"
+    "      --cell). OUT.png is replaced only once the new image is complete, and\n"
+    "      never by an image of FILE itself. Needs no display.\n",
+    Declare,
+};
 
 } // namespace talvor

@@ -1,0 +1,52 @@
+// copy: a map rewritten exactly as the editor saves it.
+#include "ToolCommand.h"
+
+#include "MapFileIO.h"
+#include "ToolSupport.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace talvor {
+
+namespace {
+
+struct CopyArguments {
+    std::vector<std::string> Positional; // IN OUT
+};
+
+int RunCopy(const CopyArguments& args)
+{
+    if (args.Positional.size() != 2)
+        return UsageFailure("copy takes IN and OUT");
+    const std::string& input = args.Positional[0];
+    MapReadResult result;
+    if (!Load(input, result))
+        return FileRefused;
+    const int status = RefuseOnFailure({"copy", input}, [&] {
+        const MapFileContents& map = result.Map;
+        Warn(SaveMapToPath(args.Positional[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Note);
+        return int{Success};
+    });
+    return status == Success ? EndStatus(input, EndOf(result)) : status;
+}
+
+CommandRun Declare(CLI::App& command)
+{
+    auto args = std::make_shared<CopyArguments>();
+    command.add_option("ARGUMENTS", args->Positional);
+    return [args] { return RunCopy(*args); };
+}
+
+} // namespace
+
+const ToolCommand CopyCommand = {
+    "copy",
+    "  tlvtool copy IN OUT\n"
+    "      Read IN and write it to OUT exactly as the editor saves it. OUT is replaced\n"
+    "      only once the new file is complete.\n",
+    Declare,
+};
+
+} // namespace talvor

@@ -1,0 +1,45 @@
+// The list of tlvtool's commands and the part of the help they share.
+#include "ToolCommand.h"
+#include "ToolSupport.h"
+
+#include <array>
+
+namespace talvor {
+
+namespace {
+
+const char* const CommonHelp =
+    "Files are written only as regular files: an OUT that is a folder, a device,\n"
+    "a FIFO or a socket, or a link into /proc, is refused. The file replaced keeps\n"
+    "its owner, group, permissions and extended attributes; a file with several\n"
+    "names (hard links) is replaced under the name given only, with a warning.\n"
+    "Names are printed with control bytes escaped as \\xHH.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success (for diff: the maps are the same)\n"
+    "  1  usage error\n"
+    "  2  a file cannot be read or written, is not a valid map file, or does not\n"
+    "     fit in memory (nothing is written); or the output cannot be written\n"
+    "  3  a file ended before all its cells; the cells not in the file keep their\n"
+    "     reset contents (the command still does its job on the cells it has)\n"
+    "  4  check --strict found a problem, or diff found a difference\n";
+
+} // namespace
+
+std::span<const ToolCommand* const> ToolCommands()
+{
+    static const std::array<const ToolCommand*, 7> commands = {
+        &NewCommand, &CheckCommand, &CopyCommand, &RenderCommand, &DiffCommand, &DiffGitCommand, &ResizeCommand,
+    };
+    return commands;
+}
+
+std::string Usage()
+{
+    std::string text = "Usage:\n";
+    for (const ToolCommand* command : ToolCommands())
+        text += command->Help;
+    return text + "  tlvtool --help\n\n" + CommonHelp;
+}
+
+} // namespace talvor
