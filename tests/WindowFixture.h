@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace talvor::test {
 
@@ -58,6 +60,31 @@ protected:
         F->BitBtn1->Click();
     }
     int Repaints() const { return F->PaintBox1->RepaintRequests(); }
+    // File > Save, File > Load and Texture > Add, with `path` chosen in the
+    // dialog.
+    void Save(const std::string& path)
+    {
+        Dialogs.Confirm(path);
+        F->Save1->Click();
+    }
+    void Load(const std::string& path)
+    {
+        Dialogs.Confirm(path);
+        F->Load1->Click();
+    }
+    void AddTexture(const std::string& path)
+    {
+        Dialogs.Confirm(path);
+        F->Add1->Click();
+    }
+    // The names each of the five texture lists holds.
+    std::vector<std::vector<std::string>> TextureLists() const
+    {
+        std::vector<std::vector<std::string>> lists;
+        for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
+            lists.push_back(list->Items()->ToVector());
+        return lists;
+    }
 
     std::unique_ptr<TForm1> Form;
     TForm1* F = nullptr;

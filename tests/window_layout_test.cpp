@@ -73,6 +73,12 @@ TEST_F(WindowTest, EveryControlHasItsCaptionPlaceAndState)
         if (auto* r = dynamic_cast<TRadioButton*>(c)) return r->Checked() ? 1 : 0;
         return -1;
     };
+    // Each control's place and size are a requirement of the window, not a
+    // copy of how Unit1.cpp happens to build it: the window must look and
+    // answer to clicks as its users know it, and the guide's pictures, the
+    // end-to-end test's clicks and the captions' room depend on these
+    // numbers. They are written out here so that a change to the layout is a
+    // deliberate change of this table too.
     const Row rows[] = {
         {F->Panel3, "", 8, 8, 153, 145, true, -1},
         {F->Panel1, "", 8, 160, 153, 593, true, -1},

@@ -1,5 +1,6 @@
-// Load and Save through the window's handlers, the texture lists, and the
-// clipboard commands.
+// Load and Save through the window: the dialogs, what a file gives the
+// controls and what the controls give a file, names and files that are
+// refused, and what the window says after a save or a load.
 #include "WindowFixture.h"
 
 #include "MapFileIO.h"
@@ -11,30 +12,8 @@ using namespace talvor::test;
 
 namespace {
 
-class FilesTest : public WindowTest {
+class LoadSaveTest : public WindowTest {
 protected:
-    void AddTexture(const std::string& path)
-    {
-        Dialogs.Confirm(path);
-        F->Add1->Click();
-    }
-    void Save(const std::string& path)
-    {
-        Dialogs.Confirm(path);
-        F->Save1->Click();
-    }
-    void Load(const std::string& path)
-    {
-        Dialogs.Confirm(path);
-        F->Load1->Click();
-    }
-    std::vector<std::vector<std::string>> Lists() const
-    {
-        std::vector<std::vector<std::string>> lists;
-        for (TComboBox* list : {F->ComboBoxTop, F->ComboBoxNorth, F->ComboBoxSouth, F->ComboBoxEast, F->ComboBoxWest})
-            lists.push_back(list->Items()->ToVector());
-        return lists;
-    }
     TempFolder Folder;
 };
 
@@ -42,7 +21,7 @@ using Names = std::vector<std::string>;
 
 } // namespace
 
-TEST_F(FilesTest, SaveThenLoadRestoresTheMapAndTheGameModeBox)
+TEST_F(LoadSaveTest, SaveThenLoadRestoresTheMapAndTheGameModeBox)
 {
     AddTexture("/some/folder/rock.bmp");
     AddTexture("sand.bmp");
@@ -76,7 +55,7 @@ TEST_F(FilesTest, SaveThenLoadRestoresTheMapAndTheGameModeBox)
     EXPECT_EQ(F->EditY->Text(), "12");
     EXPECT_TRUE(F->CaptureTheFlag);
     EXPECT_TRUE(F->CheckBoxCapture->Checked()); // the box shows the loaded game mode
-    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{"rock.bmp", "sand.bmp"}));
+    EXPECT_EQ(TextureLists(), std::vector<Names>(5, Names{"rock.bmp", "sand.bmp"}));
     EXPECT_TRUE(SameGrid(F->Tiles, saved));
     EXPECT_TRUE(F->ScrollBar1->Enabled());
     EXPECT_EQ(F->ScrollBar1->Max(), 5);
@@ -87,16 +66,16 @@ TEST_F(FilesTest, SaveThenLoadRestoresTheMapAndTheGameModeBox)
     ExpectSameBytes(ReadFile(Folder.File("again.tlv")), ReadFile(path));
 }
 
-TEST_F(FilesTest, LoadingThreeNamesIntoListsOfFive)
+TEST_F(LoadSaveTest, LoadingThreeNamesIntoListsOfFive)
 {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
         AddTexture(name);
     WriteFile(Folder.File("three.tlv"), "Three 1 1 0 3 x.bmp y.bmp z.bmp 1 0 0 0 0 0 0 1");
     Load(Folder.File("three.tlv"));
-    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{"x.bmp", "y.bmp", "z.bmp"}));
+    EXPECT_EQ(TextureLists(), std::vector<Names>(5, Names{"x.bmp", "y.bmp", "z.bmp"}));
 }
 
-TEST_F(FilesTest, CancelledDialogs)
+TEST_F(LoadSaveTest, CancelledDialogs)
 {
     F->Tiles.At(2, 2).Lava = true;
     ClickCell(2, 2);
@@ -117,32 +96,7 @@ TEST_F(FilesTest, CancelledDialogs)
     EXPECT_TRUE(Recorder.Messages.empty());
 }
 
-TEST_F(FilesTest, TextureAddAndClearNeverAdjustIndices)
-{
-    AddTexture("/x/brick.bmp");
-    AddTexture("/y/brick.bmp"); // the same name twice: two entries
-    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{"brick.bmp", "brick.bmp"}));
-    F->Tiles.At(2, 2).TopTexture = 2;
-    ClickCell(2, 2);
-    EXPECT_EQ(F->ComboBoxTop->ItemIndex(), -1);
-    F->Clear1->Click();
-    EXPECT_EQ(Lists(), std::vector<Names>(5, Names{}));
-    EXPECT_EQ(F->Tiles.At(2, 2).TopTexture, 2);
-    for (const char* name : {"one.bmp", "two.bmp", "three.bmp"})
-        AddTexture(name);
-    EXPECT_EQ(F->ComboBoxTop->ItemIndex(), -1); // Add does not refresh
-    F->RefreshInspector();
-    EXPECT_EQ(F->ComboBoxTop->Text(), "three.bmp");
-    // Add with a wall selected leaves its indices and the shown entries alone.
-    F->Tiles.At(3, 3).Wall = true;
-    F->Tiles.At(3, 3).NorthTexture = 1;
-    ClickCell(3, 3);
-    AddTexture("four.bmp");
-    EXPECT_EQ(F->ComboBoxNorth->ItemIndex(), 1);
-    EXPECT_EQ(F->Tiles.At(3, 3).NorthTexture, 1);
-}
-
-TEST_F(FilesTest, NamesThatWouldNotReadBackAreRefused)
+TEST_F(LoadSaveTest, NamesThatWouldNotReadBackAreRefused)
 {
     const std::string path = Folder.File("map.tlv");
     WriteFile(path, "old");
@@ -176,7 +130,7 @@ TEST_F(FilesTest, NamesThatWouldNotReadBackAreRefused)
     EXPECT_EQ(talvor::LoadMapFromPath(path).Map.Name, std::string(255, 'n'));
 }
 
-TEST_F(FilesTest, FailedSaveSaysSoAndKeepsTheOldFile)
+TEST_F(LoadSaveTest, FailedSaveSaysSoAndKeepsTheOldFile)
 {
     const std::string path = Folder.File("missing-folder/map.tlv");
     Save(path);
@@ -206,7 +160,7 @@ TEST_F(FilesTest, FailedSaveSaysSoAndKeepsTheOldFile)
 
 // A file with two names is replaced under the name saved to; the window
 // says that the other name keeps the old map.
-TEST_F(FilesTest, SaveOverAHardLinkSaysTheOtherNameKeepsTheOldMap)
+TEST_F(LoadSaveTest, SaveOverAHardLinkSaysTheOtherNameKeepsTheOldMap)
 {
     const std::string path = Folder.File("one.tlv"), other = Folder.File("two.tlv");
     WriteFile(path, "old");
@@ -219,7 +173,7 @@ TEST_F(FilesTest, SaveOverAHardLinkSaysTheOtherNameKeepsTheOldMap)
     EXPECT_EQ(ReadFile(other), "old");
 }
 
-TEST_F(FilesTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
+TEST_F(LoadSaveTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
 {
     ChangeSize(30, 30);
     F->ScrollBar1->UserScroll(4);
@@ -249,7 +203,7 @@ TEST_F(FilesTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
     }
 }
 
-TEST_F(FilesTest, ShortFileLoadsWhatItHasShowsItAndWarns)
+TEST_F(LoadSaveTest, ShortFileLoadsWhatItHasShowsItAndWarns)
 {
     // 3 x 3, the first two cells floor with lava, then the file ends.
     WriteFile(Folder.File("short.tlv"), "Short 3 3 0 0 0 0 0 0 0 0 0 1 0 0\n0 0 0 0 0 0 0 1 0 0\n");
@@ -265,7 +219,7 @@ TEST_F(FilesTest, ShortFileLoadsWhatItHasShowsItAndWarns)
     EXPECT_EQ(F->InspectorTile, F->Tiles.At(1, 1)); // and so does the inspector
 }
 
-TEST_F(FilesTest, LoadingSetsTheGameModeBoxAsAClickWould)
+TEST_F(LoadSaveTest, LoadingSetsTheGameModeBoxAsAClickWould)
 {
     const talvor::TileGrid grid = talvor::TileGrid::CreateReset(3, 3);
     const talvor::TextureList none;
@@ -296,7 +250,7 @@ TEST_F(FilesTest, LoadingSetsTheGameModeBoxAsAClickWould)
     EXPECT_TRUE(Recorder.Messages.empty());
 }
 
-TEST_F(FilesTest, SavingPowerUpsWithoutAKindWarnsThatTheyBecomePlainFloor)
+TEST_F(LoadSaveTest, SavingPowerUpsWithoutAKindWarnsThatTheyBecomePlainFloor)
 {
     const std::string path = Folder.File("power.tlv");
     auto powerUp = [&](int x, int y, std::int32_t kind) {
@@ -335,7 +289,7 @@ TEST_F(FilesTest, SavingPowerUpsWithoutAKindWarnsThatTheyBecomePlainFloor)
     EXPECT_FALSE(Recorder.Messages[0].Warning);
 }
 
-TEST_F(FilesTest, NamesKeepTheirBytesUntilTheUserEditsThem)
+TEST_F(LoadSaveTest, NamesKeepTheirBytesUntilTheUserEditsThem)
 {
     // An older file: a map name and texture names in Windows-1252, one of
     // them 255 bytes long (510 as UTF-8, too long for a map file).
@@ -377,7 +331,7 @@ TEST_F(FilesTest, NamesKeepTheirBytesUntilTheUserEditsThem)
     EXPECT_EQ(shown(F->Edit2), "\xc3\xa9t\xc3\xa9");
 }
 
-TEST_F(FilesTest, NonexistentFileInTheOpenDialogResetsOnlyTheScroll)
+TEST_F(LoadSaveTest, NonexistentFileInTheOpenDialogResetsOnlyTheScroll)
 {
     ChangeSize(30, 30);
     F->ScrollBar2->UserScroll(6);
@@ -388,7 +342,7 @@ TEST_F(FilesTest, NonexistentFileInTheOpenDialogResetsOnlyTheScroll)
     EXPECT_EQ(F->MapWidth, 30);
 }
 
-TEST_F(FilesTest, MapNamedAtStartLoadsAsLoadDoes)
+TEST_F(LoadSaveTest, MapNamedAtStartLoadsAsLoadDoes)
 {
     WriteFile(Folder.File("start.tlv"), "Start 25 3 1 1 s.bmp 1 0 0 0 0 0 0 1");
     F->LoadMapFile(Folder.File("start.tlv")); // what a file on the command line does
@@ -402,91 +356,4 @@ TEST_F(FilesTest, MapNamedAtStartLoadsAsLoadDoes)
     Dialogs.Cancel();
     F->Load1->Click();
     EXPECT_EQ(F->OpenDialog1->FileName, Folder.File("start.tlv"));
-}
-
-// ---- clipboard ----------------------------------------------------------
-
-TEST_F(FilesTest, CopyPasteCutDeleteMoveWholeCells)
-{
-    TTile wall;
-    wall.Wall = wall.Invis = true;
-    wall.TopTexture = 1;
-    wall.NorthTexture = 2;
-    wall.SouthTexture = 3;
-    wall.EastTexture = 4;
-    wall.WestTexture = 5;
-    F->Tiles.At(2, 2) = wall;
-    ClickCell(4, 4);
-    F->Paste1->Click(); // clipboard empty at start: empty floor
-    EXPECT_EQ(F->Tiles.At(4, 4), TTile{});
-
-    ClickCell(2, 2);
-    int repaints = Repaints();
-    F->Copy1->Click();
-    EXPECT_EQ(Repaints(), repaints); // Copy changes nothing on screen
-    EXPECT_EQ(F->ClipboardTile, wall);
-    ClickCell(6, 6);
-    repaints = Repaints();
-    F->Paste1->Click();
-    EXPECT_EQ(F->Tiles.At(6, 6), wall);
-    EXPECT_TRUE(F->CheckBoxWall->Checked()); // refreshed
-    EXPECT_GT(Repaints(), repaints);
-
-    ClickCell(2, 2);
-    F->ClipboardTile = TTile{};
-    F->Cut1->Click();
-    EXPECT_EQ(F->ClipboardTile, wall);
-    EXPECT_EQ(F->Tiles.At(2, 2), TTile{});
-    EXPECT_FALSE(F->CheckBoxWall->Checked()); // the inspector shows empty floor
-    ClickCell(0, 0);
-    F->Delete1->Click();
-    EXPECT_EQ(F->Tiles.At(0, 0), TTile{});
-    EXPECT_FALSE(F->CheckBoxIndes->Checked());
-}
-
-TEST_F(FilesTest, ClipboardCommandsWithTheSelectionOutsideTheGrid)
-{
-    ChangeSize(20, 20);
-    ClickCell(15, 3);
-    ChangeSize(10, 10);
-    F->ClipboardTile.Lava = true;
-    const TTile clip = F->ClipboardTile;
-    talvor::TileGrid before = F->Tiles.Clone();
-    const int repaints = Repaints();
-    F->Copy1->Click();
-    F->Cut1->Click();
-    F->Delete1->Click();
-    F->Paste1->Click();
-    EXPECT_EQ(F->ClipboardTile, clip);
-    EXPECT_TRUE(SameGrid(F->Tiles, before));
-    EXPECT_EQ(Repaints(), repaints + 1); // Paste still asks for its repaint
-}
-
-TEST_F(FilesTest, PasteToBordersAndAllWallsOnSeveralSizes)
-{
-    for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {10, 10}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        ChangeSize(w, h);
-        F->ClipboardTile = TTile{};
-        F->ClipboardTile.Burst = true;
-        int repaints = Repaints();
-        F->PasteOnBorders1->Click();
-        EXPECT_GT(Repaints(), repaints);
-        int pasted = 0;
-        for (int x = 0; x < w; ++x)
-            for (int y = 0; y < h; ++y)
-                pasted += F->Tiles.At(x, y).Burst;
-        EXPECT_EQ(pasted, w == 10 ? 36 : w * h);
-
-        // All walls: none are left after Paste To Borders of a floor cell.
-        ChangeSize(w, h);
-        F->ClipboardTile = TTile{};
-        F->PasteAllWalls1->Click();
-        for (int x = 0; x < w; ++x)
-            for (int y = 0; y < h; ++y)
-                EXPECT_EQ(F->Tiles.At(x, y), TTile{});
-        repaints = Repaints();
-        F->PasteAllWalls1->Click(); // no walls: changes nothing, still refreshes and repaints
-        EXPECT_GT(Repaints(), repaints);
-    }
 }
