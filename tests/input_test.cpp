@@ -58,7 +58,9 @@ protected:
 // Typing into a list's text part never picks an entry: not when the list
 // loses the focus, not on Return, not by completing the text. An entry is
 // picked only by a click in the drop-down, the arrow keys, or the wheel while
-// the list has the focus.
+// the list has the focus. Typed text stays while the list keeps the focus;
+// when the focus leaves, or on Return or Escape, the list shows again what
+// it showed before: its entry, its prompt, or nothing once it had an entry.
 TEST_F(InputTest, ListsPickOnlyWhatTheUserPicks)
 {
     struct Case {
@@ -70,15 +72,38 @@ TEST_F(InputTest, ListsPickOnlyWhatTheUserPicks)
         std::string text;             // the list's text part afterwards
     };
     const std::int32_t none = 9; // a texture index outside the list: no selection shown
+    auto selectAll = [] { PressKey(Qt::Key_A, Qt::ControlModifier); };
     const Case cases[] = {
         {"typed, then a click on another box", false,
-         [this] { TypeText("Laser"); Click(F->CheckBoxLava); }, 0, 0, "Laser"},
+         [this] { TypeText("Laser"); Click(F->CheckBoxLava); }, 0, 0, "Choose Power-Up"},
         {"typed, then Return", false,
-         [] { TypeText("Pusher"); PressKey(Qt::Key_Return); }, 0, 0, "Pusher"},
+         [] { TypeText("Pusher"); PressKey(Qt::Key_Return); }, 0, 0, "Choose Power-Up"},
+        {"typed, then Escape", false,
+         [] { TypeText("Pusher"); PressKey(Qt::Key_Escape); }, 0, 0, "Choose Power-Up"},
         {"typed the start of an entry, then Tab", false,
-         [] { TypeText("Las"); PressKey(Qt::Key_Tab); }, 0, 0, "Las"},
+         [] { TypeText("Las"); PressKey(Qt::Key_Tab); }, 0, 0, "Choose Power-Up"},
+        {"an entry chosen, typed over, then Return", false,
+         [&] { PressKey(Qt::Key_Down); selectAll(); TypeText("Laser"); PressKey(Qt::Key_Return); }, 1, 1,
+         "Machine Gun"},
+        {"an entry chosen, typed over, then Escape", false,
+         [&] { PressKey(Qt::Key_Down); selectAll(); TypeText("Laser"); PressKey(Qt::Key_Escape); }, 1, 1,
+         "Machine Gun"},
+        {"an entry chosen, typed over, then Shift+Tab", false,
+         [&] { PressKey(Qt::Key_Down); selectAll(); TypeText("Laser"); PressKey(Qt::Key_Tab, Qt::ShiftModifier); },
+         1, 1, "Machine Gun"},
+        {"an entry chosen, emptied by a cell without a kind, typed, then Tab", false,
+         [this] {
+             PressKey(Qt::Key_Down);
+             F->Tiles.At(4, 4).Power = true; // the list stays enabled, and keeps the focus
+             ClickCell(4, 4);
+             TypeText("Laser");
+             PressKey(Qt::Key_Tab);
+         },
+         1, 1, ""},
+        {"typed, then another cell clicked: the list keeps the focus and the text", true,
+         [this] { TypeText("b.bmp"); ClickCell(4, 4); }, none, 0, "b.bmp"},
         {"typed, another cell clicked, then the focus leaves", true,
-         [this] { TypeText("b.bmp"); ClickCell(4, 4); ClickInto(F->EditX); }, none, 0, "b.bmp"},
+         [this] { TypeText("b.bmp"); ClickCell(4, 4); ClickInto(F->EditX); }, none, 0, "Top Texture"},
         {"wheel over the list while the width edit has the focus", false,
          [this] { ClickInto(F->EditX); TurnWheel(F->ComboBoxPower->Widget(), -1); }, 0, 0,
          "Choose Power-Up"},
@@ -86,8 +111,8 @@ TEST_F(InputTest, ListsPickOnlyWhatTheUserPicks)
          [this] { TurnWheel(F->ComboBoxPower->Widget(), -1); }, 1, 1, "Machine Gun"},
         {"arrow key down", false, [] { PressKey(Qt::Key_Down); PressKey(Qt::Key_Down); }, 2, 2, "Pusher"},
         {"arrow key on a texture list", true, [] { PressKey(Qt::Key_Down); }, 0, 1, "a.bmp"},
-        {"a click on an entry of the drop-down", false, [this] { Pick(F->ComboBoxPower, 4); }, 5, 1,
-         "Laser"},
+        {"a click on an entry of the drop-down, then Tab", false,
+         [this] { Pick(F->ComboBoxPower, 4); PressKey(Qt::Key_Tab); }, 5, 1, "Laser"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,28 +129,27 @@ TEST_F(InputTest, ListsPickOnlyWhatTheUserPicks)
         const TTile& cell = F->Tiles.At(3, 3);
         EXPECT_EQ(c.texture ? cell.TopTexture : cell.PowerType, c.written);
         EXPECT_EQ(F->Tiles.At(4, 4).TopTexture, none);
+        EXPECT_EQ(F->Tiles.At(4, 4).PowerType, 0);
         EXPECT_EQ(Selects, c.selects);
         EXPECT_EQ(list->Text(), c.text);
         EXPECT_TRUE(Recorder.Messages.empty());
     }
 }
 
-TEST_F(InputTest, TypedTextStaysUntilTheNextRefreshSetsTheList)
+// A refresh sets the list over what was typed while the list keeps the focus.
+TEST_F(InputTest, ARefreshSetsTheListOverTypedText)
 {
     F->Tiles.At(3, 3).PowerType = 2;
+    F->Tiles.At(3, 3).Power = true;
     ClickCell(5, 5);
     Click(F->CheckBoxPower);
     FocusText(F->ComboBoxPower);
     TypeText("Laser");
-    Click(F->CheckBoxLava); // only Lava changes; the list keeps what was typed
-    EXPECT_TRUE(F->Tiles.At(5, 5).Lava);
-    EXPECT_EQ(F->Tiles.At(5, 5).PowerType, 0);
-    EXPECT_EQ(F->ComboBoxPower->ItemIndex(), -1);
-    EXPECT_EQ(F->ComboBoxPower->Text(), "Laser");
-    EXPECT_EQ(F->Tiles.At(5, 5).PowerType, 0);
-    ClickCell(3, 3); // the refresh sets the list
+    ClickCell(3, 3); // the view takes no focus: the list keeps it
+    ASSERT_EQ(FocusName(), "ComboBoxPower");
     EXPECT_EQ(F->ComboBoxPower->Text(), "Pusher");
     EXPECT_EQ(F->ComboBoxPower->ItemIndex(), 1);
+    EXPECT_EQ(F->Tiles.At(5, 5).PowerType, 0);
 }
 
 // Tab visits the enabled controls in their tab order, panel by panel: the

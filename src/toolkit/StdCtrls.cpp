@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -91,9 +93,12 @@ protected:
 };
 
 // A wheel turn over a list that does not have the focus is not meant for it.
+// Typing ends when the focus leaves the list (not for a pop-up: its own
+// drop-down, or the text part's menu) and on Return or Escape.
 class AdapterComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
+    std::function<void()> TypingEnded;
 
 protected:
     void wheelEvent(QWheelEvent* event) override
@@ -103,6 +108,19 @@ protected:
             return;
         }
         QComboBox::wheelEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QComboBox::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason && TypingEnded)
+            TypingEnded();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && TypingEnded)
+            TypingEnded();
+        QComboBox::keyPressEvent(event);
     }
 };
 
@@ -245,7 +263,7 @@ std::string TRadioButton::Caption() const { return static_cast<QRadioButton*>(Wi
 
 TComboBox::TComboBox(TWinControl* parent, const std::string& name, const std::string& text,
                      std::shared_ptr<TStrings> sharedItems)
-    : Entries(sharedItems ? std::move(sharedItems) : std::make_shared<TStrings>())
+    : Entries(sharedItems ? std::move(sharedItems) : std::make_shared<TStrings>()), TextWithoutSelection(text)
 {
     auto* combo = new AdapterComboBox(parent->ClientWidget());
     combo->setFocusPolicy(Qt::StrongFocus); // a wheel turn does not take the focus
@@ -265,6 +283,7 @@ TComboBox::TComboBox(TWinControl* parent, const std::string& name, const std::st
     combo->setModel(Entries->Model());
     combo->setCurrentIndex(-1);
     combo->lineEdit()->setText(Q(text));
+    combo->TypingEnded = [this] { Application->Dispatch([this] { ShowUntypedText(); }); };
     QObject::connect(combo, &QComboBox::activated, combo, [this](int index) { UserSelect(index); });
     Entries->Lists.push_back(this);
     Attach(combo, name);
@@ -289,11 +308,23 @@ void TComboBox::ShowIndex(int index)
         combo->setCurrentIndex(index);
     } else {
         // Qt empties the text on -1; only a list that had a selection should.
+        if (Index >= 0)
+            TextWithoutSelection.clear();
         combo->setCurrentIndex(-1);
         combo->lineEdit()->setText(Index >= 0 ? QString() : text);
         index = -1;
     }
     Index = index;
+}
+
+void TComboBox::ShowUntypedText()
+{
+    auto* combo = static_cast<QComboBox*>(Widget());
+    const QString shown = Index >= 0 ? combo->itemText(Index) : Q(TextWithoutSelection);
+    if (combo->lineEdit()->text() == shown)
+        return;
+    QSignalBlocker quiet(combo);
+    combo->lineEdit()->setText(shown);
 }
 
 void TComboBox::SetItemIndex(int index)
@@ -314,8 +345,10 @@ void TComboBox::AfterItemsChange(bool cleared)
     QSignalBlocker quiet(combo);
     QString text = QString::fromStdString(TextBeforeChange);
     if (cleared) {
-        if (Index >= 0)
+        if (Index >= 0) {
             text.clear();
+            TextWithoutSelection.clear();
+        }
         Index = -1;
     }
     if (combo->currentIndex() != Index)

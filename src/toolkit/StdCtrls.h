@@ -73,9 +73,11 @@ private:
 // while the list has the focus. Setting ItemIndex from code runs nothing. A
 // position outside the list selects nothing; going to "nothing selected" from
 // a selected entry empties the text, otherwise the text (such as a prompt)
-// stays. Typing into the text part runs nothing and selects nothing, not when
-// the list loses the focus nor on Return: the typed text stays until code
-// sets the position. A wheel turn over a list without the focus does nothing.
+// stays. Typing into the text part runs nothing and selects nothing. When
+// the list loses the focus, and on Return or Escape, typed text gives way to
+// what the list showed before: its selected entry, or without one the text
+// it had (the prompt, or nothing once it has had a selection). A wheel turn
+// over a list without the focus does nothing.
 class TComboBox : public TControl {
 public:
     // `sharedItems`: entries to share with other lists; by default the list
@@ -101,9 +103,12 @@ private:
     void AfterItemsChange(bool cleared);
     void UserSelect(int index);
     void ShowIndex(int index);
+    void ShowUntypedText();
     std::shared_ptr<TStrings> Entries;
     int Index = -1;
     std::string TextBeforeChange;
+    // What the text part shows while nothing is selected and nothing typed.
+    std::string TextWithoutSelection;
 };
 
 enum class TScrollBarKind { sbHorizontal, sbVertical };
