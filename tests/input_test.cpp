@@ -237,6 +237,58 @@ TEST_F(InputTest, ScrollBarsMoveByKeysInStepsOfOne)
     }
 }
 
+// A scroll bar with the focus shows it, as the other controls do: a frame
+// round the bar in the style's highlight colour, however the focus came,
+// and nothing else of the bar changes. Without the focus it is drawn as
+// before.
+TEST_F(InputTest, AScrollBarWithTheFocusShowsIt)
+{
+    ChangeSize(30, 30); // both bars enabled
+    struct Case {
+        const char* what;
+        TScrollBar* bar;
+        std::function<void()> focus;
+        bool sameInside; // a click may leave the bar drawn as pressed or hovered
+    };
+    const Case cases[] = {
+        {"Shift+Tab from the width edit", F->ScrollBar2, [] { PressKey(Qt::Key_Tab, Qt::ShiftModifier); }, true},
+        {"Shift+Tab twice", F->ScrollBar1,
+         [] { PressKey(Qt::Key_Tab, Qt::ShiftModifier); PressKey(Qt::Key_Tab, Qt::ShiftModifier); }, true},
+        {"a click on the bar's first arrow", F->ScrollBar1,
+         [this] { QTest::mouseClick(F->ScrollBar1->Widget(), Qt::LeftButton, {}, QPoint(4, 8)); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* bar = c.bar->Widget();
+        ClickInto(F->EditX);
+        const QImage without = Render(bar);
+        c.focus();
+        ASSERT_EQ(FocusName(), c.bar->Name);
+        EXPECT_EQ(c.bar->Position(), 0);
+        const QImage with = Render(bar);
+        ASSERT_EQ(with.size(), without.size());
+        const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+        const QRect inside = with.rect().adjusted(1, 1, -1, -1);
+        int ringPixels = 0, highlightedBefore = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                if (inside.contains(x, y)) {
+                    if (c.sameInside) {
+                        ASSERT_EQ(with.pixel(x, y), without.pixel(x, y)) << x << "," << y;
+                    }
+                    continue;
+                }
+                ++ringPixels;
+                ASSERT_EQ(with.pixel(x, y), highlight) << x << "," << y;
+                highlightedBefore += without.pixel(x, y) == highlight;
+            }
+        EXPECT_EQ(ringPixels, 2 * (with.width() + with.height()) - 4);
+        EXPECT_EQ(highlightedBefore, 0);
+        ClickInto(F->EditX); // the focus leaves: the frame goes
+        EXPECT_EQ(Render(bar), without);
+    }
+}
+
 TEST_F(InputTest, AltWithALetterTypesIntoNoEdit)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRadioButton>
@@ -125,12 +126,25 @@ protected:
 };
 
 // Keys move a scroll bar the same way in both directions of both kinds (Qt
-// turns left and right round on a horizontal bar).
+// turns left and right round on a horizontal bar). Qt's styles draw no focus
+// on a scroll bar; this one is framed in the style's highlight colour while
+// it has the focus, as a focused edit is, so the user sees where the arrow
+// keys go.
 class AdapterScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
         SliderAction action;

@@ -115,10 +115,11 @@ enum class TScrollBarKind { sbHorizontal, sbVertical };
 
 // Scroll bar. Positions run from Min to Max - PageSize + 1 (to Max when
 // PageSize is 0). OnChange runs after every change of Position: by the
-// user, by code, or by a Max lowered below it. It is a Tab stop; with the
-// focus, the arrow keys move by the small step (left and up back, right and
-// down on), Page Up and Page Down by the large step, Home and End to the ends. A Max below Min or below
-// PageSize is refused with EInvalidOperation.
+// user, by code, or by a Max lowered below it. It is a Tab stop, framed in
+// the style's highlight colour while it has the focus; with the focus, the
+// arrow keys move by the small step (left and up back, right and down on),
+// Page Up and Page Down by the large step, Home and End to the ends. A Max
+// below Min or below PageSize is refused with EInvalidOperation.
 class TScrollBar : public TControl {
 public:
     TScrollBar(TWinControl* parent, const std::string& name, TScrollBarKind kind);

@@ -2,7 +2,8 @@
 # End-to-end test of the real editor binary in a real X server (Xvfb):
 # the window at its size with the legend, a click moving the selection, and
 # a whole session (edit, save through the real dialog, change, load back),
-# a capture-the-flag flag spawn, a map named on the command line.
+# a capture-the-flag flag spawn, the keyboard focus on a scroll bar, a map
+# named on the command line.
 # Besides the screenshots it checks, it leaves captures of the window alone
 # (guide-*.png) from which scripts/make-guide-pictures.sh makes the user's
 # guide's pictures.
@@ -151,6 +152,30 @@ sleep 0.5
 check "a plain letter still does (the error box shows)" test -n "$(error_box)"
 xdotool key Return
 sleep 0.3
+
+# A scroll bar with the keyboard focus shows it. On a 30 x 30 map (the
+# Change Size button at 16, 96 of the client area) Shift+Tab from the width
+# edit gives the focus to the vertical bar (at 856, 16, 17 x 665): a frame in
+# the style's highlight colour round it, its inside as it was.
+xdotool mousemove $((cx + 48 + 30)) $((cy + 72 + 10)) click 1
+xdotool key ctrl+a
+xdotool type --delay 5 30
+xdotool key Tab ctrl+a
+xdotool type --delay 5 30
+xdotool mousemove $((cx + 16 + 60)) $((cy + 96 + 12)) click 1
+sleep 0.5
+xdotool mousemove $((cx + 48 + 30)) $((cy + 72 + 10)) click 1
+sleep 0.5
+shot bar-unfocused
+xdotool key shift+Tab
+sleep 0.5
+shot bar-focused
+bx=$((cx + 856)); by=$((cy + 16 + 300))
+differs() { [ "$(rgb bar-unfocused "$1" "$2")" != "$(rgb bar-focused "$1" "$2")" ]; }
+check "the focused scroll bar's left edge is drawn otherwise" differs "$bx" "$by"
+check "and its right edge" differs $((bx + 16)) "$by"
+check "and not its inside" is bar-focused $((bx + 8)) "$by" "$(rgb bar-unfocused $((bx + 8)) "$by")"
+check "the width edit no longer shows the focus" differs $((cx + 48)) $((cy + 72 + 10))
 
 kill "$editor_pid" 2>/dev/null; wait "$editor_pid" 2>/dev/null
 
