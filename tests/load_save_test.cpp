@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 using namespace talvor::test;
 
 namespace {
@@ -250,39 +252,89 @@ TEST_F(LoadSaveTest, LoadingSetsTheGameModeBoxAsAClickWould)
     EXPECT_TRUE(Recorder.Messages.empty());
 }
 
-TEST_F(LoadSaveTest, SavingPowerUpsWithoutAKindWarnsThatTheyBecomePlainFloor)
+// A floor line keeps a power-up only as its kind, and reading derives the
+// spawn from the kind. After a save the window says which cells will read
+// back otherwise than it shows them, in both directions: how many, and the
+// first in file order.
+TEST_F(LoadSaveTest, SaveWarnsOfPowerUpsThatWillNotReadBackAsShown)
 {
-    const std::string path = Folder.File("power.tlv");
-    auto powerUp = [&](int x, int y, std::int32_t kind) {
-        F->Tiles.At(x, y).Power = true;
+    struct Cell {
+        int x, y;
+        bool power; // read back from the file
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::vector<std::string> said;    // in the warning; none: no warning
+        std::vector<std::string> notSaid;
+        std::vector<Cell> readBack;
+    };
+    auto set = [this](int x, int y, bool power, std::int32_t kind) {
+        F->Tiles.At(x, y).Power = power;
         F->Tiles.At(x, y).PowerType = kind;
     };
-    Save(path); // none: no warning
-    EXPECT_TRUE(Recorder.Messages.empty());
-
-    powerUp(4, 1, 0);
-    powerUp(2, 7, 0); // first in file order: column 2 comes before column 4
-    powerUp(3, 3, 5); // has a kind: kept
-    F->Tiles.At(0, 0).Power = true; // a wall: the file keeps no floor fields of walls anyway
-    powerUp(5, 5, 0);
-    Save(path);
-    ASSERT_EQ(Recorder.Messages.size(), 1u);
-    const auto& warning = Recorder.Messages[0];
-    EXPECT_TRUE(warning.Warning);
-    for (const std::string& part : {std::string("3 cells"), std::string("cell (2, 7)"), std::string("plain floor"),
-                                    path})
-        EXPECT_NE(warning.Text.find(part), std::string::npos) << part << " in: " << warning.Text;
-    // The file is written as always: those cells read back as plain floor.
-    const talvor::MapFileContents saved = talvor::LoadMapFromPath(path).Map;
-    EXPECT_FALSE(saved.Tiles.At(2, 7).Power);
-    EXPECT_TRUE(saved.Tiles.At(3, 3).Power);
-
-    // One cell: said in the singular. A failed save says nothing of it.
-    F->Tiles.At(4, 1).PowerType = F->Tiles.At(5, 5).PowerType = 1;
-    Recorder.Messages.clear();
-    Save(path);
-    ASSERT_EQ(Recorder.Messages.size(), 1u);
-    EXPECT_NE(Recorder.Messages[0].Text.find("1 cell has"), std::string::npos) << Recorder.Messages[0].Text;
+    const std::string ticked = "\"Power-Up Spawn\" ticked with no power-up chosen";
+    const std::string unticked = "a power-up chosen with \"Power-Up Spawn\" unticked";
+    const Case cases[] = {
+        {"a power-up chosen in the window",
+         [this] { ClickCell(3, 3); Click(F->CheckBoxPower); Pick(F->ComboBoxPower, 4); }, {}, {}, {{3, 3, true}}},
+        {"ticked in the window, no kind chosen", [this] { ClickCell(3, 3); Click(F->CheckBoxPower); },
+         {"1 cell has " + ticked + " at cell (3, 3): it is stored without a power-up."},
+         {"the first", "plain floor", "read back"}, {{3, 3, false}}},
+        {"several ticked with no kind, one with lava, one a wall",
+         [&] {
+             set(4, 1, true, 0);
+             F->Tiles.At(4, 1).Lava = true; // kept: only the power-up is lost
+             set(2, 7, true, 0);            // first in file order: column 2 comes before column 4
+             set(3, 3, true, 5);            // has a kind: kept
+             F->Tiles.At(0, 0).Power = true; // a wall: the file keeps no floor fields of walls anyway
+             set(5, 5, true, 0);
+         },
+         {"3 cells have " + ticked + ", the first at cell (2, 7): they are stored without a power-up."},
+         {"plain floor", unticked}, {{2, 7, false}, {4, 1, false}, {3, 3, true}}},
+        {"a kind chosen, then the box unticked in the window",
+         [this] { ClickCell(6, 2); Click(F->CheckBoxPower); Pick(F->ComboBoxPower, 2); Click(F->CheckBoxPower); },
+         {"1 cell has " + unticked + " at cell (6, 2): it will read back as a power-up spawn."}, {ticked},
+         {{6, 2, true}}},
+        {"both, several of each",
+         [&] {
+             set(1, 2, true, 0);
+             set(1, 1, true, 0);
+             set(3, 4, false, 17);
+             set(2, 8, false, 1);
+             set(8, 8, false, -3); // any kind but 0 reads back as a power-up spawn
+         },
+         {"2 cells have " + ticked + ", the first at cell (1, 1): they are stored without a power-up.",
+          "3 cells have " + unticked + ", the first at cell (2, 8): they will read back as power-up spawns."},
+         {}, {{1, 1, false}, {1, 2, false}, {2, 8, true}, {3, 4, true}, {8, 8, true}}},
+    };
+    const std::string path = Folder.File("power.tlv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Recorder.Messages.clear();
+        c.edit();
+        Save(path);
+        if (c.said.empty()) {
+            EXPECT_TRUE(Recorder.Messages.empty()) << Recorder.Messages[0].Text;
+        } else {
+            ASSERT_EQ(Recorder.Messages.size(), 1u);
+            const auto& warning = Recorder.Messages[0];
+            EXPECT_TRUE(warning.Warning);
+            const std::string start = "\"" + path + "\" was saved, but the map file stores a power-up only as its kind.";
+            EXPECT_EQ(warning.Text.find(start), 0u) << warning.Text;
+            for (const std::string& part : c.said)
+                EXPECT_NE(warning.Text.find(part), std::string::npos) << part << " in: " << warning.Text;
+            for (const std::string& part : c.notSaid)
+                EXPECT_EQ(warning.Text.find(part), std::string::npos) << part << " in: " << warning.Text;
+        }
+        // The file is written as always; the warning says how it reads back.
+        const talvor::MapFileContents saved = talvor::LoadMapFromPath(path).Map;
+        for (const Cell& cell : c.readBack)
+            EXPECT_EQ(saved.Tiles.At(cell.x, cell.y).Power, cell.power) << cell.x << "," << cell.y;
+    }
+    // A failed save says nothing of it.
     Recorder.Messages.clear();
     Save(Folder.File("no-such-folder/power.tlv"));
     ASSERT_EQ(Recorder.Messages.size(), 1u);

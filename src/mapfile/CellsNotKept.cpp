@@ -2,18 +2,27 @@
 
 namespace talvor {
 
-CellsNotKept PowerUpsWithoutKind(const TileGrid& tiles)
+namespace {
+
+void Count(CellGroup& group, std::int32_t x, std::int32_t y)
+{
+    if (group.Count++ == 0) {
+        group.FirstX = x;
+        group.FirstY = y;
+    }
+}
+
+} // namespace
+
+CellsNotKept FindCellsNotKept(const TileGrid& tiles)
 {
     CellsNotKept found;
     const TTile* cell = tiles.Data();
     for (std::int32_t x = 0; x < tiles.Width(); ++x) {
         for (std::int32_t y = 0; y < tiles.Height(); ++y, ++cell) { // column by column, as the file
-            if (cell->Wall || !cell->Power || cell->PowerType != 0)
+            if (cell->Wall || cell->Power == (cell->PowerType != 0))
                 continue;
-            if (found.Count++ == 0) {
-                found.FirstX = x;
-                found.FirstY = y;
-            }
+            Count(cell->Power ? found.PowerUpsWithoutKind : found.KindsWithoutPowerUp, x, y);
         }
     }
     return found;

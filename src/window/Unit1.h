@@ -161,8 +161,9 @@ private:
     void ApplyPlayerTeamRule();
     void ApplyFlagTeamRule();
 
-    // Save: says which cells the file stores otherwise than the view shows.
-    void WarnPowerUpsWithoutKind(const std::string& path, const talvor::CellsNotKept& cells);
+    // Save: says which cells the file stores otherwise than the window shows
+    // them.
+    void WarnCellsNotKept(const std::string& path, const talvor::CellsNotKept& cells);
 
     // View helpers
     void SetUpScrollBars();

@@ -31,6 +31,22 @@ void RequireReadableName(const std::string& name, const std::string& what)
                         + "\" would not read back from the map file, as " + why + ". Nothing was written");
 }
 
+// "3 cells have WHAT, the first at cell (2, 7)" or "1 cell has WHAT at cell (2, 7)".
+// Built up in steps: GCC 12 misreads "..." + string + "..." at -O3 (-Wrestrict).
+std::string CountedCells(const talvor::CellGroup& cells, const std::string& what)
+{
+    const bool one = cells.Count == 1;
+    std::string text = std::to_string(cells.Count);
+    text += one ? " cell has " : " cells have ";
+    text += what;
+    text += one ? " at cell (" : ", the first at cell (";
+    text += std::to_string(cells.FirstX);
+    text += ", ";
+    text += std::to_string(cells.FirstY);
+    text += ")";
+    return text;
+}
+
 } // namespace
 
 talvor::TextureList TextureNames(const TStrings& names)
@@ -58,31 +74,43 @@ void TForm1::Save1Click(TObject*)
     // work runs beside the event loop; the map cannot be edited meanwhile.
     const std::string path = SaveDialog1->FileName;
     talvor::SaveResult saved;
-    talvor::CellsNotKept powerUpsWithoutKind;
+    talvor::CellsNotKept notKept;
     try {
         TBackgroundWork::Run("Saving", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
             ProgressToWork sink(progress);
             saved = talvor::SaveMapToPath(path, talvor::MapFileView{name, textures, CaptureTheFlag, Tiles}, &sink);
-            powerUpsWithoutKind = talvor::PowerUpsWithoutKind(Tiles);
+            notKept = talvor::FindCellsNotKept(Tiles);
         });
     } catch (const talvor::OperationCancelled&) {
         return; // the user cancelled: the old file is as it was
     }
     if (!saved.Note.empty())
         Application->ShowWarning(saved.Note);
-    WarnPowerUpsWithoutKind(path, powerUpsWithoutKind);
+    WarnCellsNotKept(path, notKept);
 }
 
-void TForm1::WarnPowerUpsWithoutKind(const std::string& path, const talvor::CellsNotKept& cells)
+void TForm1::WarnCellsNotKept(const std::string& path, const talvor::CellsNotKept& cells)
 {
-    if (cells.Count == 0)
+    const talvor::CellGroup& withoutKind = cells.PowerUpsWithoutKind;
+    const talvor::CellGroup& withoutSpawn = cells.KindsWithoutPowerUp;
+    if (withoutKind.Count == 0 && withoutSpawn.Count == 0)
         return;
-    const bool one = cells.Count == 1;
-    Application->ShowWarning("\"" + path + "\" was saved, but " + std::to_string(cells.Count)
-                             + (one ? " cell has" : " cells have") + " \"Power-Up Spawn\" ticked with no power-up chosen"
-                             + (one ? "" : ", the first") + " at cell (" + std::to_string(cells.FirstX) + ", "
-                             + std::to_string(cells.FirstY) + "). The map file stores only the kind of a power-up, so "
-                             + (one ? "this cell is" : "these cells are") + " stored as plain floor");
+    std::string text = "\"";
+    text += path;
+    text += "\" was saved, but the map file stores a power-up only as its kind.";
+    if (withoutKind.Count > 0) {
+        text += " ";
+        text += CountedCells(withoutKind, "\"Power-Up Spawn\" ticked with no power-up chosen");
+        text += withoutKind.Count == 1 ? ": it is" : ": they are";
+        text += " stored without a power-up.";
+    }
+    if (withoutSpawn.Count > 0) {
+        text += " ";
+        text += CountedCells(withoutSpawn, "a power-up chosen with \"Power-Up Spawn\" unticked");
+        text += withoutSpawn.Count == 1 ? ": it will read back as a power-up spawn."
+                                        : ": they will read back as power-up spawns.";
+    }
+    Application->ShowWarning(text);
 }
 
 void TForm1::Load1Click(TObject*)
