@@ -19,7 +19,8 @@ echo "lintian: no error, no warning"
 
 info="$(dpkg-deb --info "$deb")"
 contents="$(dpkg-deb --contents "$deb")"
-for field in "Package: talvor-editor" "Section: editors" "Depends: .*libqt6widgets6" "Depends: .*qt6-qpa-plugins"; do
+for field in "Package: talvor-editor" "Section: editors" "Depends: .*libqt6widgets6" "Depends: .*qt6-qpa-plugins" \
+             "Depends: .*fonts-dejavu-extra"; do
     grep -Eq "$field" <<<"$info" || { echo "package metadata lacks: $field"; exit 1; }
 done
 files=(./usr/bin/talvor-editor ./usr/bin/tlvtool

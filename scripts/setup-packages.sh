@@ -11,7 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info
     lintian appstream man-db go-md2man librsvg2-bin bash-completion
-    fonts-dejavu-core fonts-dejavu-extra
+    fonts-dejavu-core fonts-dejavu-extra # the window's font (DejaVu Sans Condensed) is in -extra
 )
 
 missing=()

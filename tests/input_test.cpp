@@ -5,6 +5,7 @@
 // Everything here is real input through Qt: clicks, keys, wheel turns.
 #include "WindowFixture.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -351,6 +352,11 @@ TEST_F(InputTest, BoxesAnswerToAClickAnywhereInTheirRectangle)
 // own font and style; labels end before the control beside them.
 TEST_F(InputTest, EveryCaptionFitsItsBox)
 {
+    // In the font the layout was made for, which the package depends on:
+    // where it is missing the system puts a wider one in its place.
+    for (TControl* control : std::initializer_list<TControl*>{F->CheckBoxBurst, F->Label10, F->ComboBoxPower})
+        ASSERT_EQ(QFontInfo(control->Widget()->font()).family().toStdString(), "DejaVu Sans Condensed")
+            << control->Name << ": the window's font is not installed (Debian's fonts-dejavu-extra holds it)";
     auto textWidth = [](QWidget* w, const std::string& text) {
         return w->fontMetrics().horizontalAdvance(QString::fromStdString(text));
     };
