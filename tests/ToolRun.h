@@ -1,9 +1,12 @@
 #pragma once
 
 // Runs tlvtool in a child process the way a user would, optionally as
-// another user, under resource limits or inside a control group, and
-// collects its exit status and output.
+// another user, under resource limits, inside a control group or with some
+// system calls failing, and collects its exit status, output and peak memory.
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -12,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +30,7 @@ namespace talvor::test {
 struct ToolRun {
     int Status = -1; // exit status, or -1 when killed by a signal
     int Signal = 0;  // the signal that ended it
+    long PeakKiB = 0; // the most memory it held (resident set)
     std::string Out;
     std::string Err;
 };
@@ -35,14 +41,45 @@ struct RunAs {
     std::vector<gid_t> Groups;
 };
 
+// A system call that fails with `Error` without being made, as it would on
+// a file system or a system that lacks it: always, or only when its
+// argument `FlagsArgument` has one of the bits of `Flags`.
+struct FailingCall {
+    long Number;
+    int Error;
+    unsigned FlagsArgument = 0;
+    std::uint32_t Flags = 0;
+};
+
 struct RunOptions {
     std::optional<RunAs> User;                   // drop to this user first
     std::vector<std::pair<int, rlim_t>> Limits;  // setrlimit before exec
     std::string JoinGroup;                       // a cgroup.procs file to join before exec
+    std::vector<FailingCall> Failing;            // made to fail (seccomp) before exec
     unsigned TimeoutSeconds = 120;               // SIGALRM ends a run that hangs
     std::string StandardOutput;                  // a file to write stdout to instead of ToolRun::Out
     std::vector<std::string> Unset;              // environment variables the program does not get
 };
+
+// Makes the calls fail for this process and what it executes. False when
+// the system does not let it (no seccomp).
+inline bool MakeCallsFail(const std::vector<FailingCall>& calls)
+{
+    std::vector<sock_filter> filter;
+    for (const FailingCall& call : calls) {
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))));
+        const auto skip = static_cast<unsigned char>(call.Flags ? 3 : 1);
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call.Number), 0, skip));
+        if (call.Flags) {
+            filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * call.FlagsArgument)));
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, call.Flags, 0, 1));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(call.Error) & SECCOMP_RET_DATA)));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program {static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 inline std::string ReadAll(int fd)
 {
@@ -91,13 +128,17 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
         }
         for (const std::string& name : options.Unset)
             ::unsetenv(name.c_str());
+        if (!options.Failing.empty() && !MakeCallsFail(options.Failing))
+            ::_exit(123);
         ::alarm(options.TimeoutSeconds);
         ::execv(args[0], args.data());
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
     ToolRun run;
+    run.PeakKiB = usage.ru_maxrss;
     if (WIFEXITED(status))
         run.Status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -185,7 +185,7 @@ void ExpectFailedSave(const std::string& path, const std::string& reason)
     try {
         SaveMapToPath(path, MapFileView{map.Name, map.Textures, false, map.Tiles});
         ADD_FAILURE() << "the save looked successful";
-    } catch (const MapFileError& error) {
+    } catch (const FileError& error) {
         EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
         EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
     }

@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace talvor;
@@ -70,20 +75,20 @@ enum class After { NewContents, OldContents, SameNode };
 
 // One target: how it is made, who saves onto it, and what must hold after.
 struct TargetCase {
-    std::string Name;
-    Saver By;
-    bool NeedsRoot; // to make the target (a device, another user's file)
-    std::function<void(const std::string& path)> Make; // makes FOLDER/target
-    int Status;
-    std::string Message;      // expected in stderr
-    mode_t PathType;          // lstat of the path given, afterwards
-    std::string Checked;      // the file whose state is checked ("target" unless it is elsewhere)
-    mode_t CheckedType;
-    uid_t Uid;
-    gid_t Gid;
-    mode_t Mode;
-    nlink_t Links;
-    After Contents;
+    std::string Name {};
+    Saver By = Saver::Tester;
+    bool NeedsRoot = false; // to make the target (a device, another user's file or link)
+    std::function<void(const std::string& path)> Make {}; // makes FOLDER/target
+    int Status = 0;
+    std::string Message {};     // expected in stderr
+    mode_t PathType = S_IFREG;  // lstat of the path given, afterwards
+    std::string Checked = "target"; // the file whose state is checked, when it is elsewhere
+    mode_t CheckedType = S_IFREG;   // 0: it must not exist
+    std::optional<uid_t> Uid {}; // the tester's when not given
+    std::optional<gid_t> Gid {};
+    mode_t Mode = 0644;
+    nlink_t Links = 1;
+    After Contents = After::NewContents;
 };
 
 const std::string OldContents = "old contents\r\n";
@@ -97,58 +102,111 @@ void MakeOld(const std::string& path, mode_t mode, uid_t uid = 0, gid_t gid = 0)
     }
 }
 
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// A symbolic link at `path` to `to`, owned by `uid`.
+void MakeLink(const std::string& path, const std::string& to, uid_t uid)
+{
+    ASSERT_EQ(::symlink(to.c_str(), path.c_str()), 0);
+    ASSERT_EQ(::lchown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
+}
+
+// A folder that everyone may write to and that has the sticky bit, as /tmp.
+void MakeSticky(const std::string& path) { ASSERT_EQ(::chmod(FolderOf(path).c_str(), 01777), 0); }
+
 std::vector<TargetCase> SaveTargetCases()
 {
     const uid_t me = ::geteuid();
-    const gid_t myGroup = ::getegid();
     return {
-        {"regular file", Saver::Tester, false, [](const std::string& p) { MakeOld(p, 0640); }, 0, "",
-         S_IFREG, "target", S_IFREG, me, myGroup, 0640, 1, After::NewContents},
-        {"character device", Saver::Tester, true, [](const std::string& p) {
+        {.Name = "regular file", .Make = [](const std::string& p) { MakeOld(p, 0640); }, .Mode = 0640},
+        {.Name = "character device", .NeedsRoot = true, .Make = [](const std::string& p) {
              ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
              ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
-         }, 2, "it is a character device, not a regular file", S_IFCHR, "target", S_IFCHR, me, myGroup, 0666, 1,
-         After::SameNode},
-        {"FIFO", Saver::Tester, false, [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, 2,
-         "it is a FIFO", S_IFIFO, "target", S_IFIFO, me, myGroup, 0644, 1, After::SameNode},
-        {"socket", Saver::Tester, false, [](const std::string& p) { MakeSocket(p); }, 2, "it is a socket", S_IFSOCK,
-         "target", S_IFSOCK, me, myGroup, 0, 1, After::SameNode},
-        {"link to standard output", Saver::Tester, false, [](const std::string& p) {
+         }, .Status = 2, .Message = "it is a character device, not a regular file", .PathType = S_IFCHR,
+         .CheckedType = S_IFCHR, .Mode = 0666, .Contents = After::SameNode},
+        {.Name = "FIFO", .Make = [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, .Status = 2,
+         .Message = "it is a FIFO", .PathType = S_IFIFO, .CheckedType = S_IFIFO, .Contents = After::SameNode},
+        {.Name = "socket", .Make = [](const std::string& p) { MakeSocket(p); }, .Status = 2, .Message = "it is a socket",
+         .PathType = S_IFSOCK, .CheckedType = S_IFSOCK, .Mode = 0, .Contents = After::SameNode},
+        {.Name = "link to standard output", .Make = [](const std::string& p) {
              ASSERT_EQ(::symlink("/proc/self/fd/1", p.c_str()), 0);
-         }, 2, "leads to an open file of a process", S_IFLNK, "target", S_IFLNK, me, myGroup, 0777, 1, After::SameNode},
-        {"folder", Saver::Tester, false, [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); }, 2,
-         "it is a folder", S_IFDIR, "target", S_IFDIR, me, myGroup, 0755, 2, After::SameNode},
-        {"dangling link", Saver::Tester, false, [](const std::string& p) {
-             ASSERT_EQ(::symlink("made.tlv", p.c_str()), 0);
-         }, 0, "", S_IFLNK, "made.tlv", S_IFREG, me, myGroup, 0644, 1, After::NewContents},
-        {"link to a regular file", Saver::Tester, false, [](const std::string& p) {
+         }, .Status = 2, .Message = "leads to an open file of a process", .PathType = S_IFLNK, .CheckedType = S_IFLNK,
+         .Mode = 0777, .Contents = After::SameNode},
+        {.Name = "folder", .Make = [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); }, .Status = 2,
+         .Message = "it is a folder", .PathType = S_IFDIR, .CheckedType = S_IFDIR, .Mode = 0755, .Links = 2,
+         .Contents = After::SameNode},
+        {.Name = "dangling link", .Make = [](const std::string& p) { ASSERT_EQ(::symlink("made.tlv", p.c_str()), 0); },
+         .PathType = S_IFLNK, .Checked = "made.tlv"},
+        {.Name = "link to a regular file", .Make = [](const std::string& p) {
              MakeOld(p + ".real", 0600);
              ASSERT_EQ(::symlink("target.real", p.c_str()), 0);
-         }, 0, "", S_IFLNK, "target.real", S_IFREG, me, myGroup, 0600, 1, After::NewContents},
-        {"link loop", Saver::Tester, false, [](const std::string& p) {
+         }, .PathType = S_IFLNK, .Checked = "target.real", .Mode = 0600},
+        {.Name = "link loop", .Make = [](const std::string& p) {
              ASSERT_EQ(::symlink("loop", p.c_str()), 0);
-             ASSERT_EQ(::symlink("target", (p.substr(0, p.rfind('/')) + "/loop").c_str()), 0);
-         }, 2, "Too many levels of symbolic links", S_IFLNK, "loop", S_IFLNK, me, myGroup, 0777, 1, After::SameNode},
+             ASSERT_EQ(::symlink("target", (FolderOf(p) + "/loop").c_str()), 0);
+         }, .Status = 2, .Message = "Too many levels of symbolic links", .PathType = S_IFLNK, .Checked = "loop",
+         .CheckedType = S_IFLNK, .Mode = 0777, .Contents = After::SameNode},
         // Replaced under the name given only, and the save says so.
-        {"hard link", Saver::Tester, false, [](const std::string& p) {
+        {.Name = "hard link", .Make = [](const std::string& p) {
              MakeOld(p, 0644);
              ASSERT_EQ(::link(p.c_str(), (p + ".other").c_str()), 0);
-         }, 0, "had 2 names (hard links); it was replaced under this name only", S_IFREG, "target", S_IFREG, me,
-         myGroup, 0644, 1, After::NewContents},
-        {"the other name of a hard link", Saver::Tester, false, [](const std::string& p) {
+         }, .Message = "had 2 names (hard links); it was replaced under this name only"},
+        {.Name = "the other name of a hard link", .Make = [](const std::string& p) {
              MakeOld(p + ".other", 0644);
              ASSERT_EQ(::link((p + ".other").c_str(), p.c_str()), 0);
-         }, 0, "", S_IFREG, "target.other", S_IFREG, me, myGroup, 0644, 1, After::OldContents},
-        {"read-only file of a non-root user", Saver::Owner, true, [](const std::string& p) {
-             MakeOld(p, 0444, OwnerUid, SharedGid);
-         }, 2, "Permission denied", S_IFREG, "target", S_IFREG, OwnerUid, SharedGid, 0444, 1, After::SameNode},
-        {"another user's file saved by root", Saver::Tester, true, [](const std::string& p) {
-             MakeOld(p, 0640, OwnerUid, SharedGid);
-         }, 0, "", S_IFREG, "target", S_IFREG, OwnerUid, SharedGid, 0640, 1, After::NewContents},
-        {"another user's file saved by a member of its group", Saver::GroupMember, true, [](const std::string& p) {
-             MakeOld(p, 0660, OwnerUid, SharedGid);
-         }, 2, "belongs to user 1001 and group 2000, and a new file written by this user cannot keep that owner",
-         S_IFREG, "target", S_IFREG, OwnerUid, SharedGid, 0660, 1, After::SameNode},
+         }, .Checked = "target.other", .Contents = After::OldContents},
+        {.Name = "read-only file of a non-root user", .By = Saver::Owner, .NeedsRoot = true,
+         .Make = [](const std::string& p) { MakeOld(p, 0444, OwnerUid, SharedGid); }, .Status = 2,
+         .Message = "Permission denied", .Uid = OwnerUid, .Gid = SharedGid, .Mode = 0444, .Contents = After::SameNode},
+        // cp would write the file in place; a save needs a new file beside it.
+        {.Name = "own file in a folder that is not writable", .By = Saver::Owner, .NeedsRoot = true,
+         .Make = [](const std::string& p) {
+             MakeOld(p, 0644, OwnerUid, SharedGid);
+             ASSERT_EQ(::chmod(FolderOf(p).c_str(), 0555), 0);
+         }, .Status = 2, .Message = "\" is not writable, so a new file cannot be made there", .Uid = OwnerUid,
+         .Gid = SharedGid, .Contents = After::SameNode},
+        {.Name = "another user's file saved by root", .NeedsRoot = true,
+         .Make = [](const std::string& p) { MakeOld(p, 0640, OwnerUid, SharedGid); }, .Uid = OwnerUid,
+         .Gid = SharedGid, .Mode = 0640},
+        {.Name = "another user's file saved by a member of its group", .By = Saver::GroupMember, .NeedsRoot = true,
+         .Make = [](const std::string& p) { MakeOld(p, 0660, OwnerUid, SharedGid); }, .Status = 2,
+         .Message = "belongs to user 1001 and group 2000, and a new file written by this user cannot keep that owner",
+         .Uid = OwnerUid, .Gid = SharedGid, .Mode = 0660, .Contents = After::SameNode},
+        // In a folder like /tmp anyone may leave a link where a save will
+        // go: it is followed only where the kernel's protected-symlink rule
+        // would follow it, whatever the system's switch for that rule says.
+        {.Name = "another user's link in a sticky folder, to the saver's file", .NeedsRoot = true,
+         .Make = [](const std::string& p) {
+             MakeSticky(p);
+             MakeOld(FolderOf(p) + "/mine", 0600);
+             MakeLink(p, "mine", OwnerUid);
+         }, .Status = 2, .Message = "such a link is followed only when it belongs to this user or to the folder's owner",
+         .PathType = S_IFLNK, .Checked = "mine", .Mode = 0600, .Contents = After::SameNode},
+        {.Name = "another user's dangling link in a sticky folder", .NeedsRoot = true,
+         .Make = [](const std::string& p) {
+             MakeSticky(p);
+             MakeLink(p, "planted", OwnerUid);
+         }, .Status = 2, .Message = "it is a symbolic link of user 1001 in a folder that everyone may write to",
+         .PathType = S_IFLNK, .Checked = "planted", .CheckedType = 0, .Contents = After::SameNode},
+        {.Name = "the saver's own link in a sticky folder", .Make = [me](const std::string& p) {
+             MakeSticky(p);
+             MakeOld(FolderOf(p) + "/mine", 0600);
+             MakeLink(p, "mine", me);
+         }, .PathType = S_IFLNK, .Checked = "mine", .Mode = 0600},
+        {.Name = "the folder owner's link in a sticky folder", .NeedsRoot = true, .Make = [](const std::string& p) {
+             MakeSticky(p);
+             ASSERT_EQ(::chown(FolderOf(p).c_str(), OwnerUid, SharedGid), 0);
+             MakeOld(FolderOf(p) + "/mine", 0600);
+             MakeLink(p, "mine", OwnerUid);
+         }, .PathType = S_IFLNK, .Checked = "mine", .Mode = 0600},
+        {.Name = "another user's link in a sticky folder, saved by a third user", .By = Saver::GroupMember,
+         .NeedsRoot = true, .Make = [](const std::string& p) {
+             MakeSticky(p);
+             MakeOld(FolderOf(p) + "/theirs", 0666, MemberUid, MemberUid);
+             MakeLink(p, "theirs", OwnerUid);
+         }, .Status = 2, .Message = "such a link is followed only when it belongs to this user or to the folder's owner",
+         .PathType = S_IFLNK, .Checked = "theirs", .Uid = MemberUid, .Gid = MemberUid, .Mode = 0666,
+         .Contents = After::SameNode},
     };
 }
 
@@ -194,8 +252,11 @@ void RunTargetTable(const std::string& command, std::vector<TargetCase> cases,
         EXPECT_STREQ(TypeName(Lstat(target).st_mode), TypeName(c.PathType));
         const struct stat after = Lstat(checked);
         EXPECT_STREQ(TypeName(after.st_mode), TypeName(c.CheckedType));
-        EXPECT_EQ(after.st_uid, c.Uid);
-        EXPECT_EQ(after.st_gid, c.Gid);
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+        if (c.CheckedType == 0)
+            continue; // nothing was made, and nothing else to check
+        EXPECT_EQ(after.st_uid, c.Uid.value_or(::geteuid()));
+        EXPECT_EQ(after.st_gid, c.Gid.value_or(::getegid()));
         if (!S_ISSOCK(c.CheckedType)) { // a socket's mode comes from the umask
             EXPECT_EQ(after.st_mode & 07777, c.Mode) << std::oct << (after.st_mode & 07777);
         }
@@ -215,7 +276,6 @@ void RunTargetTable(const std::string& command, std::vector<TargetCase> cases,
             }
             break;
         }
-        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
     }
     for (const std::string& reason : skipped)
         std::printf("skipped row: %s\n", reason.c_str());
@@ -233,13 +293,11 @@ TEST(SaveTargets, OnlyRegularFilesAreReplacedAndKeepTheirOwnerAndMode)
 TEST(RenderTargets, OnlyRegularFilesAreReplacedAndNeverTheMapItself)
 {
     std::vector<TargetCase> cases = SaveTargetCases();
-    const uid_t me = ::geteuid();
-    const gid_t myGroup = ::getegid();
     // The image would replace the map it is drawn from.
-    cases.push_back({"the map being rendered", Saver::Tester, false, [](const std::string& p) {
-                         ASSERT_EQ(::symlink("map.tlv", p.c_str()), 0);
-                     }, 2, "it is the map being rendered", S_IFLNK, "map.tlv", S_IFREG, me, myGroup, 0644, 1,
-                     After::SameNode});
+    cases.push_back({.Name = "the map being rendered",
+                     .Make = [](const std::string& p) { ASSERT_EQ(::symlink("map.tlv", p.c_str()), 0); },
+                     .Status = 2, .Message = "it is the map being rendered", .PathType = S_IFLNK, .Checked = "map.tlv",
+                     .Contents = After::SameNode});
     RunTargetTable("render", cases, [](const std::string& bytes) {
         return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0;
     });
@@ -282,6 +340,35 @@ TEST(SaveTargets, ExtendedAttributesAndAclAreKept)
     EXPECT_EQ(Lstat(target).st_mode & 07777, 0640u);
 }
 
+// A file its owner may write but not read (mode 0200): its attributes cannot
+// be read, so the new file cannot have them, and the save says which.
+TEST(SaveTargets, AttributesThatCannotBeReadAreNamedInAWarning)
+{
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.Path.c_str(), 0777), 0);
+    const std::string map = folder.File("map.tlv"), target = folder.File("target.tlv");
+    ASSERT_EQ(RunTool({"new", "5", "5", map}).Status, 0);
+    MakeOld(target, 0600);
+    if (::setxattr(target.c_str(), "user.talvor.note", "lost", 4, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user extended attributes: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(target.c_str(), 0200), 0);
+    RunOptions options;
+    if (IsRoot()) { // root reads any file: the save runs as the file's owner
+        ASSERT_EQ(::chown(target.c_str(), OwnerUid, SharedGid), 0);
+        options.User = RunAs{OwnerUid, SharedGid, {SharedGid}};
+    }
+    const ToolRun run = RunTool({"copy", map, target}, options);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Err.find("tlvtool: warning: \"" + target
+                           + "\" was saved without its extended attribute \"user.talvor.note\" (it cannot be read: "
+                             "Permission denied)"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(Lstat(target).st_mode & 07777, 0200u);
+    ::chmod(target.c_str(), 0600);
+    EXPECT_EQ(ReadFile(target), ReadFile(map));
+}
+
 // Names up to the system's limit of 255 bytes, and paths up to its limit
 // of 4096, work for saving, loading and rendering: the temporary file's
 // name is shortened to fit, and it is made relative to the folder.
@@ -305,6 +392,7 @@ TEST(SaveTargets, LongestNamesAndPathsWork)
         path += "/" + std::string(200, 'd');
         ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << std::strerror(errno);
     }
+    const std::string inner = path;
     path += "/" + std::string(4090 - path.size() - 1 - 4, 'f') + ".tlv";
     ASSERT_EQ(path.size(), 4090u);
     for (int i = 0; i < 2; ++i) {
@@ -314,6 +402,19 @@ TEST(SaveTargets, LongestNamesAndPathsWork)
     EXPECT_EQ(RunTool({"check", path}).Status, 0);
     const std::string image = path.substr(0, path.size() - 4) + ".png";
     EXPECT_EQ(RunTool({"render", path, image}).Status, 0);
+    // 4095 bytes is the longest path the system opens; one more could be
+    // written through the folder, but nothing could open it again.
+    const std::string longest = inner + "/" + std::string(4095 - inner.size() - 1, 'g');
+    EXPECT_EQ(RunTool({"copy", map, longest}).Status, 0);
+    EXPECT_EQ(RunTool({"check", longest}).Status, 0);
+    for (const std::string command : {"copy", "render"}) {
+        SCOPED_TRACE(command);
+        const ToolRun run = RunTool({command, map, longest + "h"});
+        EXPECT_EQ(run.Status, 2) << run.Err;
+        EXPECT_NE(run.Err.find("File name too long"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(longest + "h"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(FolderEntries(inner).size(), 3u) << "nothing was made for the refused path";
     EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
 }
 
@@ -375,21 +476,51 @@ private:
     bool Resume = false;
 };
 
+// A save that dies part way, as a killed one does: its temporary file
+// stays behind, unlocked. `failing` are made to fail for it (ToolRun.h).
+void LeaveTemporaryBehind(const std::string& target, const std::vector<FailingCall>& failing = {})
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!failing.empty() && !MakeCallsFail(failing))
+            ::_exit(2);
+        struct Die : ProgressSink {
+            bool Report(std::uint64_t, std::uint64_t) override { ::_exit(0); }
+        } die;
+        MapFileContents map;
+        map.Tiles = TileGrid::CreateReset(30, 30);
+        SaveMapToPath(target, MapFileView{map.Name, map.Textures, false, map.Tiles}, &die);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not die part way";
+}
+
 } // namespace
 
 // A save in progress holds a lock on its temporary file; a second save of
 // the same target, even from another PID namespace (where the first save's
 // process number means nothing), leaves that file alone. A temporary no
-// one holds is left over from a killed save and is removed.
-TEST(StaleTemporaries, RecognisedByTheLockNotByTheProcessNumber)
+// one holds is left over from a killed save and is removed; files that
+// merely look like temporaries, to a person or by their name's form, stay.
+TEST(StaleTemporaries, OnlyTheProgramsOwnUnlockedTemporariesAreRemoved)
 {
     TempFolder folder;
     const std::string target = folder.File("map.tlv"), source = folder.File("source.tlv");
     ASSERT_EQ(RunTool({"new", "20", "20", source}).Status, 0);
     WriteFile(target, OldContents);
-    // Left by a killed save: unlocked, and named as the saves name theirs.
-    const std::string stale = folder.File(".map.tlv.tmp-Ab12Cd");
-    WriteFile(stale, "half a map");
+    LeaveTemporaryBehind(target);
+    const std::vector<std::string> leftovers = TemporaryFiles(folder);
+    ASSERT_EQ(leftovers.size(), 1u);
+    // A person's files: a note, the form of an older program's temporaries,
+    // and 20 hexadecimal digits that do not check.
+    const std::vector<std::string> kept = {".map.tlv.tmp-notes1", ".map.tlv.tmp-Ab12Cd",
+                                           ".map.tlv.tmp-0123456789abcdef0123",
+                                           leftovers[0].substr(0, leftovers[0].size() - 1)
+                                               + (leftovers[0].back() == '0' ? "1" : "0")};
+    for (const std::string& name : kept)
+        WriteFile(folder.File(name), "notes");
 
     MapFileContents map;
     map.Name = "First";
@@ -405,8 +536,9 @@ TEST(StaleTemporaries, RecognisedByTheLockNotByTheProcessNumber)
     });
     pause.WaitUntilStarted();
     // The killed save's file is gone; the running save's own is there.
-    EXPECT_EQ(TemporaryFiles(folder).size(), 1u);
-    EXPECT_EQ(ReadFile(stale), "");
+    std::vector<std::string> now = TemporaryFiles(folder);
+    EXPECT_EQ(now.size(), kept.size() + 1);
+    EXPECT_EQ(std::count(now.begin(), now.end(), leftovers[0]), 0) << "the killed save's file is still there";
 
     // The second save, in a PID namespace of its own when the system allows.
     std::vector<std::string> second = {TLVTOOL_PATH, "copy", source, target};
@@ -418,11 +550,89 @@ TEST(StaleTemporaries, RecognisedByTheLockNotByTheProcessNumber)
     const ToolRun run = RunProgram(second);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(ReadFile(target), ReadFile(source));
-    EXPECT_EQ(TemporaryFiles(folder).size(), 1u) << "the live save's temporary file must stay";
+    EXPECT_EQ(TemporaryFiles(folder).size(), kept.size() + 1) << "the live save's temporary file must stay";
 
     pause.Continue();
     first.join();
     EXPECT_FALSE(failure) << "the first save failed";
     EXPECT_EQ(LoadMapFromPath(target).Map.Name, "First");
+    now = TemporaryFiles(folder);
+    std::sort(now.begin(), now.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(now, expected);
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadFile(folder.File(name)), "notes");
+}
+
+// File systems that lack what a save uses, made by letting that system call
+// fail: saves work all the same. Without locks no save can tell a live
+// temporary from a killed save's, so none is removed there; without unnamed
+// files (O_TMPFILE) the temporary is made under a name and renamed, and a
+// killed save's is proven and removed as anywhere else.
+TEST(StaleTemporaries, FileSystemsWithoutLocksOrUnnamedFiles)
+{
+    struct Case {
+        std::string Name;
+        FailingCall Call;
+        bool LeftoverRemoved;
+    };
+    const std::vector<Case> cases = {
+        {"without locks (some network file systems)", {.Number = SYS_flock, .Error = ENOLCK}, false},
+        {"without unnamed files (FAT, network file systems)",
+         {.Number = SYS_openat, .Error = EOPNOTSUPP, .FlagsArgument = 2, .Flags = O_TMPFILE & ~O_DIRECTORY}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        const std::string target = folder.File("map.tlv"), source = folder.File("source.tlv");
+        ASSERT_EQ(RunTool({"new", "20", "20", source}).Status, 0);
+        MakeOld(target, 0604);
+        LeaveTemporaryBehind(target, {c.Call});
+        ASSERT_EQ(TemporaryFiles(folder).size(), 1u);
+        RunOptions lacking;
+        lacking.Failing = {c.Call};
+        for (const std::string command : {"copy", "render"}) {
+            SCOPED_TRACE(command);
+            const ToolRun run = RunTool({command, source, command == "copy" ? target : folder.File("map.png")}, lacking);
+            EXPECT_EQ(run.Status, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+        }
+        EXPECT_EQ(ReadFile(target), ReadFile(source));
+        EXPECT_EQ(Lstat(target).st_mode & 07777, 0604u);
+        EXPECT_EQ(TemporaryFiles(folder).size(), c.LeftoverRemoved ? 0u : 1u);
+        // Where the file system has it all, a killed save's file goes.
+        EXPECT_EQ(RunTool({"copy", source, target}).Status, 0);
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    }
+}
+
+// A symbolic link put in the target's place while the save runs is left
+// as it is, and the message says what the target became.
+TEST(SaveTargets, TargetSwappedForALinkDuringTheSaveIsNotReplaced)
+{
+    TempFolder folder;
+    const std::string target = folder.File("map.tlv"), elsewhere = folder.File("elsewhere.tlv");
+    WriteFile(target, OldContents);
+    MapFileContents map;
+    map.Tiles = TileGrid::CreateReset(30, 30);
+    PausedSave pause;
+    std::string message;
+    std::thread save([&] {
+        try {
+            SaveMapToPath(target, MapFileView{map.Name, map.Textures, false, map.Tiles}, &pause);
+        } catch (const FileError& error) {
+            message = error.what();
+        }
+    });
+    pause.WaitUntilStarted();
+    ASSERT_EQ(::rename(target.c_str(), elsewhere.c_str()), 0);
+    ASSERT_EQ(::symlink("elsewhere.tlv", target.c_str()), 0);
+    pause.Continue();
+    save.join();
+    EXPECT_EQ(message, "Cannot save \"" + target + "\": it became a symbolic link while being written; nothing was "
+                       "replaced");
+    EXPECT_STREQ(TypeName(Lstat(target).st_mode), "symbolic link");
+    EXPECT_EQ(ReadFile(elsewhere), OldContents);
     EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
 }

@@ -11,18 +11,6 @@
 
 namespace talvor {
 
-std::string SystemErrorText(const std::string& what, const std::string& path, int error)
-{
-    return what + " \"" + path + "\": " + std::strerror(error);
-}
-
-void FileHandle::Reset()
-{
-    if (Fd >= 0)
-        ::close(Fd);
-    Fd = -1;
-}
-
 std::size_t MemorySource::Read(char* buffer, std::size_t capacity)
 {
     const std::size_t n = std::min(capacity, Bytes.size() - Position);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FileError.h"
+#include "FileHandle.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -124,37 +127,5 @@ private:
     std::uint64_t Offset = 0;  // file offset of the next byte
     std::uint64_t Started = 0; // writeback asked for up to here
 };
-
-// Closes a descriptor when it goes out of scope.
-class FileHandle {
-public:
-    explicit FileHandle(int fd = -1) : Fd(fd) {}
-    ~FileHandle() { Reset(); }
-    FileHandle(FileHandle&& other) noexcept : Fd(other.Release()) {}
-    FileHandle& operator=(FileHandle&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            Fd = other.Release();
-        }
-        return *this;
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return Fd; }
-    int Release()
-    {
-        const int fd = Fd;
-        Fd = -1;
-        return fd;
-    }
-    void Reset();
-
-private:
-    int Fd;
-};
-
-// "path: reason" for the current errno.
-std::string SystemErrorText(const std::string& what, const std::string& path, int error);
 
 } // namespace talvor

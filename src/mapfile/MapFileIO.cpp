@@ -86,8 +86,6 @@ MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
 
 SaveResult SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress)
 {
-    if (path.empty())
-        throw MapFileError("Cannot save: no file name was given");
     FileReplacement file(path, "save");
     FdSink sink(file.Fd(), path, FdSink::Writeback::AsWritten);
     try {

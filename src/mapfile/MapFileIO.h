@@ -5,6 +5,7 @@
 #include "MapWriter.h"
 
 #include <string>
+#include <vector>
 
 namespace talvor {
 
@@ -26,9 +27,10 @@ OpenedMapFile OpenMapFile(const std::string& path);
 // the line and column; other errors already name the path.
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error);
 
-// What a save has to tell the user besides success.
+// What a save has to tell the user besides success: a file with several
+// names replaced under one, extended attributes that could not be kept.
 struct SaveResult {
-    std::string Note; // e.g. a file with several names replaced under one; empty when nothing
+    std::vector<std::string> Notes;
 };
 
 // Saves the map to `path` without ever damaging the file already there or
@@ -37,7 +39,7 @@ struct SaveResult {
 // attributes, is flushed to disk and is then renamed over the target
 // (FileReplacement says which targets are refused and why). On any failure
 // the temporary file is removed, the old file stays as it was, and
-// MapFileError names the path and the reason. Cancelling through `progress`
+// FileError names the path and the reason. Cancelling through `progress`
 // throws OperationCancelled, also with nothing changed.
 SaveResult SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileError.h"
 #include "TextureList.h"
 #include "TileGrid.h"
 
@@ -10,12 +11,12 @@
 
 namespace talvor {
 
-// A file that could not be read, written or parsed. The message says what
-// failed and where (path, line, byte offset).
-class MapFileError : public std::runtime_error {
+// A map file that could not be read, written or parsed. The message says
+// what failed and where (path, line, byte offset).
+class MapFileError : public FileError {
 public:
     explicit MapFileError(const std::string& message, std::uint64_t offset = NoOffset)
-        : std::runtime_error(message), ByteOffset(offset) {}
+        : FileError(message), ByteOffset(offset) {}
     static constexpr std::uint64_t NoOffset = ~std::uint64_t{0};
     std::uint64_t ByteOffset; // where in the file a parse error was found
     std::uint64_t CellIndex = NoOffset; // the cell (in file order) it was found in, if among the cells

@@ -84,8 +84,8 @@ void TForm1::Save1Click(TObject*)
     } catch (const talvor::OperationCancelled&) {
         return; // the user cancelled: the old file is as it was
     }
-    if (!saved.Note.empty())
-        Application->ShowWarning(saved.Note);
+    for (const std::string& note : saved.Notes)
+        Application->ShowWarning(note);
     WarnCellsNotKept(path, notKept);
 }
 

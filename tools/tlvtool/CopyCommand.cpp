@@ -26,7 +26,7 @@ int RunCopy(const CopyArguments& args)
         return FileRefused;
     const int status = RefuseOnFailure({"copy", input}, [&] {
         const MapFileContents& map = result.Map;
-        Warn(SaveMapToPath(args.Positional[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Note);
+        Warn(SaveMapToPath(args.Positional[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Notes);
         return int{Success};
     });
     return status == Success ? EndStatus(input, EndOf(result)) : status;

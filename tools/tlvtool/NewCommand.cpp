@@ -32,7 +32,7 @@ int RunNew(const NewArguments& args)
     return RefuseOnFailure({"make", positional[2], TileGrid::BytesFor(width, height)}, [&] {
         const TileGrid grid = TileGrid::CreateReset(width, height);
         const TextureList textures;
-        Warn(SaveMapToPath(positional[2], MapFileView{args.Name, textures, false, grid}).Note);
+        Warn(SaveMapToPath(positional[2], MapFileView{args.Name, textures, false, grid}).Notes);
         return int{Success};
     });
 }

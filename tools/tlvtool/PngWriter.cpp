@@ -1,7 +1,6 @@
 #include "PngWriter.h"
 
-#include "ByteIO.h"
-#include "MapFileTypes.h"
+#include "FileError.h"
 
 #include <png.h>
 #include <unistd.h>
@@ -74,7 +73,7 @@ void WritePng(int fd, const std::string& path, const RgbImage& image)
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        throw MapFileError("Cannot write \"" + path + "\": not enough memory for the PNG writer");
+        throw FileError("Cannot write \"" + path + "\": not enough memory for the PNG writer");
     }
     png_set_write_fn(png, &out, WriteBytes, FlushNothing);
     const bool written = WriteImage(png, info, image);
@@ -82,8 +81,8 @@ void WritePng(int fd, const std::string& path, const RgbImage& image)
     if (written)
         return;
     if (out.Error)
-        throw MapFileError(SystemErrorText("Cannot write", path, out.Error));
-    throw MapFileError("Cannot write \"" + path + "\": " + out.Message);
+        throw FileError(SystemErrorText("Cannot write", path, out.Error));
+    throw FileError("Cannot write \"" + path + "\": " + out.Message);
 }
 
 } // namespace talvor

@@ -7,7 +7,7 @@
 namespace talvor {
 
 // Writes `image` as an 8-bit RGB PNG (libpng) to the open file `fd`.
-// Throws MapFileError naming `path` and the reason when a write fails.
+// Throws FileError naming `path` and the reason when a write fails.
 void WritePng(int fd, const std::string& path, const RgbImage& image);
 
 } // namespace talvor

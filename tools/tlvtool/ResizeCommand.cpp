@@ -37,7 +37,7 @@ int RunResize(const ResizeArguments& args)
         MapCellStream old(input);
         const TileGrid grid = ResizeCells(old, width, height, *anchor, args.Ring);
         const MapHeader& header = old.Header();
-        Warn(SaveMapToPath(output, MapFileView{header.Name, header.Textures, header.CaptureTheFlag, grid}).Note);
+        Warn(SaveMapToPath(output, MapFileView{header.Name, header.Textures, header.CaptureTheFlag, grid}).Notes);
         return EndStatus(input, EndOf(old));
     });
 }

@@ -35,6 +35,12 @@ void Warn(const std::string& message)
         PrintLine(stderr, "tlvtool: warning: " + message);
 }
 
+void Warn(const std::vector<std::string>& messages)
+{
+    for (const std::string& message : messages)
+        Warn(message);
+}
+
 std::string OutOfMemory(const std::string& step, const std::string& path, std::uint64_t needed)
 {
     const MemoryRoom room = FreeMemory();

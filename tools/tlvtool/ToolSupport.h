@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace talvor {
 
@@ -36,6 +37,8 @@ int Fail(ExitStatus status, const std::string& message);
 int UsageFailure(const std::string& message);
 // "tlvtool: warning: MESSAGE" on stderr, unless it is empty.
 void Warn(const std::string& message);
+// The same for each of `messages`.
+void Warn(const std::vector<std::string>& messages);
 
 // What a step that ran out of memory outside the checked blocks reports:
 // what it needed when that is known, and what is free.

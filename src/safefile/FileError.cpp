@@ -1,0 +1,22 @@
+#include "FileError.h"
+
+#include <cstring>
+
+namespace talvor {
+
+std::string SystemErrorText(const std::string& what, const std::string& path, int error)
+{
+    return what + " \"" + path + "\": " + std::strerror(error);
+}
+
+void FileFailure::Fail(const std::string& what) const
+{
+    throw FileError("Cannot " + Verb + " \"" + FilePath + "\": " + what);
+}
+
+void FileFailure::FailWith(int error) const
+{
+    throw FileError(SystemErrorText("Cannot " + Verb, FilePath, error));
+}
+
+} // namespace talvor

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace talvor {
+
+// A file that could not be read, written or replaced. The message names the
+// file and the reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "WHAT "PATH": the system's reason for `error`".
+std::string SystemErrorText(const std::string& what, const std::string& path, int error);
+
+// Raises FileError as "Cannot VERB "PATH": reason", the same way for every
+// step of one operation on one file.
+class FileFailure {
+public:
+    FileFailure(std::string verb, std::string path) : Verb(std::move(verb)), FilePath(std::move(path)) {}
+    const std::string& Path() const { return FilePath; }
+    [[noreturn]] void Fail(const std::string& what) const;
+    // With the system's reason for `error`.
+    [[noreturn]] void FailWith(int error) const;
+
+private:
+    std::string Verb;
+    std::string FilePath;
+};
+
+} // namespace talvor

@@ -1,0 +1,221 @@
+#include "TemporaryFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <random>
+
+namespace talvor {
+
+namespace {
+
+const std::string TemporaryMark = ".tmp-";
+constexpr std::size_t RandomDigits = 8;
+constexpr std::size_t CheckDigits = 12;
+constexpr std::size_t SuffixDigits = RandomDigits + CheckDigits;
+
+// ".NAME.tmp-", with NAME cut so that the whole temporary name fits.
+std::string TemporaryPrefix(int folder, const std::string& name)
+{
+    long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    const std::size_t room = static_cast<std::size_t>(nameMax) - 1 - TemporaryMark.size() - SuffixDigits;
+    std::string prefix(".");
+    prefix.append(name, 0, room);
+    prefix += TemporaryMark;
+    return prefix;
+}
+
+std::string Hex(std::uint64_t value, std::size_t digits)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value >>= 4)
+        text[i] = hex[value & 15];
+    return text;
+}
+
+// The 12 digits that tie a temporary's name to the file itself (FNV-1a).
+std::string CheckDigitsFor(const std::string& name, const std::string& random, ino_t inode)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    for (char c : name)
+        add(static_cast<unsigned char>(c));
+    add(0);
+    for (char c : random)
+        add(static_cast<unsigned char>(c));
+    for (int shift = 0; shift < 64; shift += 8)
+        add(static_cast<unsigned char>(static_cast<std::uint64_t>(inode) >> shift));
+    return Hex(hash, CheckDigits);
+}
+
+std::string RandomDigitsText()
+{
+    thread_local std::mt19937_64 random(std::random_device{}());
+    return Hex(random(), RandomDigits);
+}
+
+// The name a temporary of `name` with inode `inode` has.
+std::string ProvenName(const std::string& prefix, const std::string& name, const std::string& random, ino_t inode)
+{
+    return prefix + random + CheckDigitsFor(name, random, inode);
+}
+
+// True when `entry` is the name this program gave the file `inode`.
+bool IsProvenName(const std::string& entry, const std::string& prefix, const std::string& name, ino_t inode)
+{
+    if (entry.size() != prefix.size() + SuffixDigits || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return entry == ProvenName(prefix, name, entry.substr(prefix.size(), RandomDigits), inode);
+}
+
+// Where the file system has no locks (some network ones) the temporary goes
+// unlocked: no save there removes a temporary, as none can tell a live one.
+bool Lock(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// A folder this user may not make a file in: the save replaces the old file
+// with a new one, so the folder must be writable even where the file is.
+[[noreturn]] void FailToCreate(int error, const std::string& folderPath, const FileFailure& failure)
+{
+    if (error == EACCES)
+        failure.Fail("the folder \"" + folderPath
+                     + "\" is not writable, so a new file cannot be made there (a save writes a new file and puts it "
+                       "in the old one's place); nothing was written");
+    failure.FailWith(error);
+}
+
+// The temporary made without a name (O_TMPFILE) and linked in once it is
+// locked and prepared: there is no moment at which it has a name but no lock.
+// An invalid handle where the file system cannot make such files.
+TemporaryFile CreateUnnamed(int folder, const std::string& folderPath, const std::string& prefix,
+                            const std::string& name, mode_t mode, const std::function<void(int)>& prepare,
+                            const FileFailure& failure)
+{
+    TemporaryFile temporary;
+    FileHandle file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (file.Get() < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return temporary;
+        FailToCreate(errno, folderPath, failure);
+    }
+    temporary.Locked = Lock(file.Get());
+    prepare(file.Get());
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        failure.FailWith(errno);
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+    for (int attempt = 0;; ++attempt) {
+        const std::string candidate = ProvenName(prefix, name, RandomDigitsText(), info.st_ino);
+        int linked = ::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) {
+            // No /proc: by the handle itself, which needs a privilege.
+            linked = ::linkat(file.Get(), "", folder, candidate.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && errno != EEXIST)
+                return TemporaryFile{}; // made the other way
+        }
+        if (linked == 0) {
+            temporary.File = std::move(file);
+            temporary.Name = candidate;
+            return temporary;
+        }
+        if (errno != EEXIST || attempt == 100)
+            failure.FailWith(errno);
+    }
+}
+
+// The same on file systems without unnamed files: made under a name that
+// proves nothing, locked and prepared, then renamed to its proper name. A
+// save killed in that moment leaves a file no save removes.
+TemporaryFile CreateNamed(int folder, const std::string& folderPath, const std::string& prefix,
+                          const std::string& name, mode_t mode, const std::function<void(int)>& prepare,
+                          const FileFailure& failure)
+{
+    TemporaryFile temporary;
+    std::string provisional;
+    for (int attempt = 0; temporary.File.Get() < 0; ++attempt) {
+        provisional = prefix + RandomDigitsText() + RandomDigitsText().substr(0, CheckDigits);
+        temporary.File = FileHandle(::openat(folder, provisional.c_str(),
+                                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (temporary.File.Get() < 0 && (errno != EEXIST || attempt == 100))
+            FailToCreate(errno, folderPath, failure);
+    }
+    try {
+        temporary.Locked = Lock(temporary.File.Get());
+        prepare(temporary.File.Get());
+        struct stat info {};
+        if (::fstat(temporary.File.Get(), &info) != 0)
+            failure.FailWith(errno);
+        temporary.Name = ProvenName(prefix, name, RandomDigitsText(), info.st_ino);
+        if (::renameat(folder, provisional.c_str(), folder, temporary.Name.c_str()) != 0)
+            failure.FailWith(errno);
+    } catch (...) {
+        ::unlinkat(folder, provisional.c_str(), 0);
+        throw;
+    }
+    return temporary;
+}
+
+} // namespace
+
+TemporaryFile CreateTemporary(int folder, const std::string& folderPath, const std::string& name, mode_t mode,
+                              const std::function<void(int fd)>& prepare, const FileFailure& failure)
+{
+    const std::string prefix = TemporaryPrefix(folder, name);
+    TemporaryFile temporary = CreateUnnamed(folder, folderPath, prefix, name, mode, prepare, failure);
+    if (temporary.File.Get() >= 0)
+        return temporary;
+    return CreateNamed(folder, folderPath, prefix, name, mode, prepare, failure);
+}
+
+void RemoveStaleTemporaries(int folder, const std::string& name)
+{
+    const std::string prefix = TemporaryPrefix(folder, name);
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string found = entry->d_name;
+        if (found.size() != prefix.size() + SuffixDigits || found.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // Proven by its name before it is opened, so that nothing else (a
+        // device, say) is ever opened.
+        struct stat info {}, now {};
+        if (::fstatat(folder, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || !IsProvenName(found, prefix, name, info.st_ino))
+            continue;
+        FileHandle file(::openat(folder, found.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.Get() < 0 || ::fstat(file.Get(), &now) != 0 || now.st_ino != info.st_ino || now.st_dev != info.st_dev)
+            continue;
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // its save is still running, or this file system has no locks
+        // Still the same file under that name: remove it while holding the lock.
+        if (::fstatat(folder, found.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev
+            && now.st_ino == info.st_ino)
+            ::unlinkat(folder, found.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+} // namespace talvor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "FileError.h"
+#include "FileHandle.h"
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace talvor {
+
+// The temporary file a replacement is written to before it is renamed over
+// its target: in the target's folder, named ".NAME.tmp-" and 20 hexadecimal
+// digits (NAME cut so that the whole name fits), and locked (flock) by the
+// process writing it until it is renamed or removed. Of the digits, 8 are
+// random and 12 check NAME, those 8 and the file's own inode number. No
+// name a person types, and no copy of such a file, checks: a file whose name
+// checks is one this program made, and nothing else is ever taken for a
+// temporary.
+struct TemporaryFile {
+    FileHandle File;
+    std::string Name;
+    bool Locked = false; // false on a file system without locks (some network ones)
+};
+
+// Makes the temporary for the file `name` in `folder` (O_PATH; `folderPath`
+// names it in messages) with `mode`, less the umask. `prepare` runs on the
+// new file before it has a name: a failure there leaves nothing behind. A
+// folder this user may not write in is refused with a message that says so.
+TemporaryFile CreateTemporary(int folder, const std::string& folderPath, const std::string& name, mode_t mode,
+                              const std::function<void(int fd)>& prepare, const FileFailure& failure);
+
+// Removes the temporaries of `name` in `folder` (open for reading) that this
+// program made and that no process holds a lock on: their save was killed.
+// A save in progress, in any process or PID namespace, holds its lock until
+// it is done; where locks cannot be taken, nothing is removed.
+void RemoveStaleTemporaries(int folder, const std::string& name);
+
+} // namespace talvor
