@@ -1,6 +1,6 @@
 #include "ChangedCells.h"
 
-#include "CellParser.h"
+#include "ParallelMapReader.h"
 
 #include <atomic>
 #include <condition_variable>

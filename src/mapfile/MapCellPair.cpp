@@ -1,5 +1,6 @@
 #include "MapCellPair.h"
 
+#include "CellParser.h"
 #include "TokenReader.h"
 
 #include <algorithm>

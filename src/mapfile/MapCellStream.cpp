@@ -1,6 +1,8 @@
 #include "MapCellStream.h"
 
+#include "CellParser.h"
 #include "MapFileIO.h"
+#include "MapHeaderReader.h"
 
 #include <algorithm>
 

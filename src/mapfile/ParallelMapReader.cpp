@@ -9,7 +9,7 @@
 // thread, after the cell before, finds the next cell's first token at that
 // line's first token. Otherwise the helper is stopped and this thread reads
 // the rest itself, so every file reads exactly as with one thread.
-#include "CellParser.h"
+#include "ParallelMapReader.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

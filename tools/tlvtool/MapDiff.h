@@ -1,6 +1,7 @@
 #pragma once
 
-#include "CellParser.h"
+#include "MapHeader.h"
+#include "TTile.h"
 
 #include <array>
 #include <cstddef>

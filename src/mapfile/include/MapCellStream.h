@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ByteIO.h"
-#include "CellParser.h"
+#include "MapHeader.h"
+#include "TTile.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace talvor {
+
+class TokenReader;
 
 // A map file read cell by cell, in file order, without a grid: memory stays
 // at a few megabytes whatever the map's size. It reads by the same rules as

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MapNames.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -15,11 +17,9 @@ namespace talvor {
 // its bytes and one byte of length, packed into blocks, plus a few bytes
 // of index per 64 names. A map file spends at least one byte of white
 // space after each name, so a list read from a file never takes more
-// memory than about the file's own size. Names are at most 255 bytes.
+// memory than about the file's own size. Names are at most MaxNameBytes.
 class TextureList {
 public:
-    static constexpr std::size_t MaxNameBytes = 255;
-
     TextureList() = default;
     TextureList(std::initializer_list<std::string_view> names);
     explicit TextureList(const std::vector<std::string>& names);

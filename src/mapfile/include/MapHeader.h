@@ -1,0 +1,19 @@
+#pragma once
+
+#include "TextureList.h"
+
+#include <cstdint>
+#include <string>
+
+namespace talvor {
+
+// Everything a map file holds before its cells.
+struct MapHeader {
+    std::string Name;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool CaptureTheFlag = false;
+    TextureList Textures;
+};
+
+} // namespace talvor
