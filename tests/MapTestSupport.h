@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CellFields.h"
 #include "MapFileIO.h"
 #include "MapReader.h"
 #include "MapWriter.h"
@@ -39,28 +40,42 @@ inline TileGrid RandomStorableGrid(std::int32_t width, std::int32_t height, unsi
     for (std::size_t i = 0; i < grid.CellCount(); ++i) {
         TTile t;
         t.Wall = random() % 2;
-        t.TopTexture = number();
-        if (t.Wall) {
-            t.NorthTexture = number();
-            t.SouthTexture = number();
-            t.EastTexture = number();
-            t.WestTexture = number();
-            t.Invis = flag();
-            t.Indes = flag();
-        } else {
-            t.PowerType = number();
-            t.Power = t.PowerType != 0;
-            t.Spawn = flag();
-            t.Flag = flag();
-            t.Team = flag();
-            t.Ice = flag();
-            t.Lava = flag();
-            t.Turret = flag();
-            t.Burst = flag();
-        }
+        WithLineFields(t.Wall, [&](const auto& fields) {
+            for (std::size_t k = 1; k < fields.size(); ++k)
+                SetFieldValue(t, fields[k], fields[k].IsFlag() ? flag() : number());
+        });
+        DerivePower(t);
         grid.Data()[i] = t;
     }
     return grid;
+}
+
+// A wall with every face textured, that also holds floor fields in memory
+// (which the editor keeps and copies, but a file does not store).
+inline TTile SampleWall()
+{
+    TTile t;
+    t.Wall = t.Invis = true;
+    t.TopTexture = 1;
+    t.NorthTexture = 2;
+    t.SouthTexture = 3;
+    t.EastTexture = 4;
+    t.WestTexture = -5;
+    t.Power = t.Spawn = t.Team = true;
+    t.PowerType = 9;
+    return t;
+}
+
+// The lines of `text`, each without its line end `end`; the text must end
+// with one (or be empty).
+inline std::vector<std::string> Lines(const std::string& text, std::string_view end = "\n")
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(end, start)) != std::string::npos; start = at + end.size())
+        lines.push_back(text.substr(start, at - start));
+    EXPECT_EQ(start, text.size()) << "the text must end with a line end";
+    return lines;
 }
 
 inline std::string WriteToString(const MapFileContents& map)

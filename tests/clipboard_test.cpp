@@ -12,13 +12,7 @@ class ClipboardTest : public WindowTest {};
 
 TEST_F(ClipboardTest, CopyPasteCutDeleteMoveWholeCells)
 {
-    TTile wall;
-    wall.Wall = wall.Invis = true;
-    wall.TopTexture = 1;
-    wall.NorthTexture = 2;
-    wall.SouthTexture = 3;
-    wall.EastTexture = 4;
-    wall.WestTexture = 5;
+    const TTile wall = SampleWall();
     F->Tiles.At(2, 2) = wall;
     ClickCell(4, 4);
     F->Paste1->Click(); // clipboard empty at start: empty floor

@@ -1,3 +1,4 @@
+#include "MapTestSupport.h"
 #include "TMapData.h"
 
 #include <gtest/gtest.h>
@@ -5,22 +6,9 @@
 #include <vector>
 
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
-
-TTile SampleWall()
-{
-    TTile t;
-    t.Wall = t.Invis = true;
-    t.TopTexture = 1;
-    t.NorthTexture = 2;
-    t.SouthTexture = 3;
-    t.EastTexture = 4;
-    t.WestTexture = -5;
-    t.Power = t.Spawn = t.Team = true; // floor fields a wall keeps in memory
-    t.PowerType = 9;
-    return t;
-}
 
 int CountWalls(const TileGrid& grid)
 {

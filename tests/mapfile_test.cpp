@@ -34,16 +34,6 @@ MapFileContents ArenaMap()
     return map;
 }
 
-std::vector<std::string> Lines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes.substr(start, end - start));
-    EXPECT_EQ(start, bytes.size()) << "the file must end with CR LF";
-    return lines;
-}
-
 // The header of a 3 x 1 map and its three all-wall cells, tokens as given.
 const std::string WallCell = "1 0 0 0 0 0 0 1\n";
 
@@ -66,7 +56,7 @@ const std::pair<const char*, std::string> Paddings[] = {{"as given", ""}, {"padd
 TEST(MapWriter, ArenaExampleByteForByte)
 {
     const std::string bytes = WriteToString(ArenaMap());
-    const std::vector<std::string> lines = Lines(bytes);
+    const std::vector<std::string> lines = Lines(bytes, "\r\n");
     ASSERT_EQ(lines.size(), 18u);
     const std::vector<std::string> header = {"Arena", "3", "3", "0", "", "2", "rock.bmp", "sand.bmp", ""};
     for (std::size_t i = 0; i < header.size(); ++i)
@@ -113,7 +103,7 @@ TEST(MapWriter, EmptyTextureListAndEmptyName)
 {
     MapFileContents map;
     map.Tiles = TileGrid::CreateReset(1, 1);
-    const std::vector<std::string> lines = Lines(WriteToString(map));
+    const std::vector<std::string> lines = Lines(WriteToString(map), "\r\n");
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[5], "0");
     EXPECT_EQ(lines[6], "");
@@ -592,11 +582,11 @@ std::string GeneratedCells(std::mt19937& random, int cells, unsigned unusualPerc
     std::string text;
     for (int cell = 0; cell < cells; ++cell) {
         const bool wall = random() % 3 == 0;
-        std::vector<std::string> fields = {!chance(unusualPercent) ? (wall ? "1" : "0") : flag(), number()};
-        for (int i = 0; i < (wall ? 4 : 1); ++i)
-            fields.push_back(number());
-        for (int i = 0; i < (wall ? 2 : 7); ++i)
-            fields.push_back(flag());
+        std::vector<std::string> fields = {!chance(unusualPercent) ? (wall ? "1" : "0") : flag()};
+        WithLineFields(wall, [&](const auto& table) {
+            for (std::size_t k = 1; k < table.size(); ++k)
+                fields.push_back(table[k].IsFlag() ? flag() : number());
+        });
         for (std::size_t i = 0; i < fields.size(); ++i)
             text += (i ? separator() : "") + fields[i];
         // The runs of white space without a line end reach past where the

@@ -40,15 +40,6 @@ template <typename Change> MapText Changed(Change change)
     return map;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 const std::string NoHeader = "Header changes: 0";
 const std::string NoTextures = "Texture changes: 0";
 

@@ -1,11 +1,13 @@
 #include "CellParser.h"
 
+#include "CellFields.h"
 #include "CommonLines.h"
 #include "VectorBytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
 
 namespace talvor {
 
@@ -19,34 +21,18 @@ constexpr std::size_t ProgressStride = 1u << 16;
 // are kept and the fields of the other kind are cleared all the same.
 bool ReadCell(TokenReader& reader, TTile& tile)
 {
-    bool complete = false;
-    if (!reader.Flag(tile.Wall, "the wall flag")) {
+    if (!reader.Flag(tile.Wall, WallLineFields[0].Label))
         return false;
-    }
-    if (tile.Wall) {
-        complete = reader.Number(tile.TopTexture, "the top texture")
-            && reader.Number(tile.NorthTexture, "the north texture")
-            && reader.Number(tile.SouthTexture, "the south texture")
-            && reader.Number(tile.EastTexture, "the east texture")
-            && reader.Number(tile.WestTexture, "the west texture")
-            && reader.Flag(tile.Invis, "the invisible flag")
-            && reader.Flag(tile.Indes, "the indestructible flag");
-        tile.PowerType = 0;
-        tile.Spawn = tile.Flag = tile.Team = tile.Ice = tile.Lava = tile.Turret = tile.Burst = false;
-    } else {
-        complete = reader.Number(tile.TopTexture, "the top texture")
-            && reader.Number(tile.PowerType, "the power-up kind")
-            && reader.Flag(tile.Spawn, "the player spawn flag")
-            && reader.Flag(tile.Flag, "the flag spawn flag")
-            && reader.Flag(tile.Team, "the team flag")
-            && reader.Flag(tile.Ice, "the ice flag")
-            && reader.Flag(tile.Lava, "the lava flag")
-            && reader.Flag(tile.Turret, "the turret flag")
-            && reader.Flag(tile.Burst, "the burst arrow flag");
-        tile.NorthTexture = tile.SouthTexture = tile.EastTexture = tile.WestTexture = 0;
-        tile.Invis = tile.Indes = false;
-        tile.Power = tile.PowerType != 0;
-    }
+    const bool complete = WithLineFields(tile.Wall, [&](const auto& fields) {
+        for (std::size_t k = 1; k < fields.size(); ++k) {
+            const CellField& field = fields[k];
+            if (!(field.IsFlag() ? reader.Flag(tile.*field.FlagMember, field.Label)
+                                 : reader.Number(tile.*field.NumberMember, field.Label)))
+                return false;
+        }
+        return true;
+    });
+    ClearOtherKindsFields(tile);
     return complete;
 }
 
@@ -106,21 +92,19 @@ const char* FastCell(const char* p, TTile& out)
 {
     const char* const guard = p + FastGuard;
     TTile t;
-    if (!(p = FastFlag(p, guard, t.Wall)) || !(p = FastNumber(p, guard, t.TopTexture)))
+    if (!(p = FastFlag(p, guard, t.Wall)))
         return nullptr;
-    if (t.Wall) {
-        if (!(p = FastNumber(p, guard, t.NorthTexture)) || !(p = FastNumber(p, guard, t.SouthTexture))
-            || !(p = FastNumber(p, guard, t.EastTexture)) || !(p = FastNumber(p, guard, t.WestTexture))
-            || !(p = FastFlag(p, guard, t.Invis)) || !(p = FastFlag(p, guard, t.Indes)))
-            return nullptr;
-    } else {
-        if (!(p = FastNumber(p, guard, t.PowerType)) || !(p = FastFlag(p, guard, t.Spawn))
-            || !(p = FastFlag(p, guard, t.Flag)) || !(p = FastFlag(p, guard, t.Team))
-            || !(p = FastFlag(p, guard, t.Ice)) || !(p = FastFlag(p, guard, t.Lava))
-            || !(p = FastFlag(p, guard, t.Turret)) || !(p = FastFlag(p, guard, t.Burst)))
-            return nullptr;
-        t.Power = t.PowerType != 0;
-    }
+    const bool whole = ForLineFieldsAfterWall(t.Wall, [&](auto at) {
+        constexpr CellField field = decltype(at)::Value;
+        if constexpr (field.IsFlag())
+            p = FastFlag(p, guard, t.*field.FlagMember);
+        else
+            p = FastNumber(p, guard, t.*field.NumberMember);
+        return p != nullptr;
+    });
+    if (!whole)
+        return nullptr;
+    DerivePower(t); // a new tile holds nothing of the other kind
     out = t; // every field is either read or cleared, as the careful path does
     return p;
 }
@@ -177,25 +161,15 @@ const char* VectorCell(const char* p, TTile& out)
         return nullptr;
     TTile t;
     t.Wall = flag();
-    t.TopTexture = field();
-    if (t.Wall) {
-        t.NorthTexture = field();
-        t.SouthTexture = field();
-        t.EastTexture = field();
-        t.WestTexture = field();
-        t.Invis = flag();
-        t.Indes = flag();
-    } else {
-        t.PowerType = field();
-        t.Spawn = flag();
-        t.Flag = flag();
-        t.Team = flag();
-        t.Ice = flag();
-        t.Lava = flag();
-        t.Turret = flag();
-        t.Burst = flag();
-        t.Power = t.PowerType != 0;
-    }
+    ForLineFieldsAfterWall(t.Wall, [&](auto at) {
+        constexpr CellField stored = decltype(at)::Value;
+        if constexpr (stored.IsFlag())
+            t.*stored.FlagMember = flag();
+        else
+            t.*stored.NumberMember = field();
+        return true;
+    });
+    DerivePower(t); // a new tile holds nothing of the other kind
     // The last field ends before the window's last byte; no field up to it
     // has three digits or more; every byte up to the one after it is a
     // digit or white space (so that one is white space).

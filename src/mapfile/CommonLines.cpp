@@ -1,5 +1,7 @@
 #include "CommonLines.h"
 
+#include "CellFields.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,8 +25,6 @@ namespace {
 // for a line that starts with "1" (a wall), is the line's key. The 36 keys
 // are hashed into a small table by a multiplier chosen when the table is
 // made; a line whose key is not in the table is not a common line.
-constexpr int WallFields = 8;
-constexpr int FloorFields = 10;
 constexpr unsigned MaxLine = 24; // the LF stands before this byte
 constexpr std::uint32_t WallKeyBit = 1u << 31;
 constexpr int SlotBits = 8;
@@ -59,33 +59,26 @@ struct FormTable {
     }
 };
 
-// Field k's byte in a tile: the offsets of TTile's members, in the order of
-// a line's fields.
-TileLayout MakeLayout(bool wall)
+// Where a member lies in a tile.
+std::size_t OffsetIn(const CellField& field)
+{
+    static const TTile probe;
+    const void* member = field.IsFlag() ? static_cast<const void*>(&(probe.*field.FlagMember))
+                                        : static_cast<const void*>(&(probe.*field.NumberMember));
+    return static_cast<std::size_t>(static_cast<const char*>(member) - reinterpret_cast<const char*>(&probe));
+}
+
+// Field k's byte in a tile: the low byte of the member that a line's field
+// k goes to (a number's other bytes stay 0; the lines hold numbers below 100).
+template <std::size_t N> TileLayout MakeLayout(const std::array<CellField, N>& fields)
 {
     std::uint8_t bytes[48];
     std::memset(bytes, None, sizeof bytes);
-    auto place = [&](std::size_t offset, int field) { bytes[offset] = static_cast<std::uint8_t>(field); };
-    place(offsetof(TTile, Wall), 0);
-    place(offsetof(TTile, TopTexture), 1);
-    if (wall) {
-        place(offsetof(TTile, NorthTexture), 2);
-        place(offsetof(TTile, SouthTexture), 3);
-        place(offsetof(TTile, EastTexture), 4);
-        place(offsetof(TTile, WestTexture), 5);
-        place(offsetof(TTile, Invis), 6);
-        place(offsetof(TTile, Indes), 7);
-    } else {
+    for (std::size_t k = 0; k < N; ++k) {
+        bytes[OffsetIn(fields[k])] = static_cast<std::uint8_t>(k);
         // Power is PowerType clamped to 1 after the shuffle.
-        place(offsetof(TTile, Power), 2);
-        place(offsetof(TTile, PowerType), 2);
-        place(offsetof(TTile, Spawn), 3);
-        place(offsetof(TTile, Flag), 4);
-        place(offsetof(TTile, Team), 5);
-        place(offsetof(TTile, Ice), 6); // a floor line holds Ice before Lava
-        place(offsetof(TTile, Lava), 7);
-        place(offsetof(TTile, Turret), 8);
-        place(offsetof(TTile, Burst), 9);
+        if (fields[k].NumberMember == &TTile::PowerType)
+            bytes[offsetof(TTile, Power)] = static_cast<std::uint8_t>(k);
     }
     TileLayout layout;
     for (int i = 0; i < 3; ++i)
@@ -93,12 +86,13 @@ TileLayout MakeLayout(bool wall)
     return layout;
 }
 
-static_assert(sizeof(TTile) == 40 && offsetof(TTile, PowerType) == 4 && offsetof(TTile, WestTexture) == 36,
-              "the tile layout the common lines are written in");
+static_assert(sizeof(TTile) == 40 && offsetof(TTile, Power) == 0 && offsetof(TTile, PowerType) == 4,
+              "the common lines write a tile's 40 bytes in three stores, Power in the first byte");
 
 // Fills `form` for a line of the given field lengths; returns its key.
-LineForm MakeForm(bool wall, const int* lengths, int fields)
+template <std::size_t N> LineForm MakeForm(const std::array<CellField, N>& table, bool wall, const int* lengths)
 {
+    const int fields = static_cast<int>(N);
     LineForm form;
     std::memset(form.TensLow, None, sizeof form.TensLow);
     std::memset(form.TensHigh, None, sizeof form.TensHigh);
@@ -117,8 +111,7 @@ LineForm MakeForm(bool wall, const int* lengths, int fields)
         for (int d = 0; d < lengths[k]; ++d)
             digits |= 1u << (at + static_cast<unsigned>(d));
         at += static_cast<unsigned>(lengths[k]) + 1;
-        const bool number = wall ? (k >= 1 && k <= 5) : (k == 1 || k == 2);
-        form.Limit[k] = number ? 99 : 1;
+        form.Limit[k] = table[static_cast<std::size_t>(k)].IsFlag() ? 1 : 99;
     }
     form.Limit[0] = wall ? 1 : 0;
     form.Key = digits | (wall ? WallKeyBit : 0);
@@ -126,25 +119,47 @@ LineForm MakeForm(bool wall, const int* lengths, int fields)
     return form;
 }
 
+// How many numbers (fields that are not flags) a line holds.
+template <std::size_t N> constexpr unsigned NumbersOf(const std::array<CellField, N>& table)
+{
+    unsigned numbers = 0;
+    for (const CellField& field : table)
+        numbers += field.IsFlag() ? 0 : 1;
+    return numbers;
+}
+
+// A line's forms: each of its numbers one or two digits long.
+template <std::size_t N> constexpr int FormsOf(const std::array<CellField, N>& table)
+{
+    return 1 << NumbersOf(table);
+}
+
+// The longest common line, every number two digits, fits before MaxLine.
+template <std::size_t N> constexpr bool FitsInReach(const std::array<CellField, N>& table)
+{
+    return N + NumbersOf(table) + (N - 1) < MaxLine;
+}
+static_assert(FitsInReach(WallLineFields) && FitsInReach(FloorLineFields), "a common line ends within MaxLine bytes");
+
+// The forms of the lines of `table`, those that start with "1" when `wall`.
+template <std::size_t N> void AddForms(const std::array<CellField, N>& table, bool wall, LineForm* forms, int& count)
+{
+    for (unsigned shape = 0; shape < (1u << NumbersOf(table)); ++shape) {
+        int lengths[N];
+        unsigned number = 0;
+        for (std::size_t k = 0; k < N; ++k)
+            lengths[k] = !table[k].IsFlag() && ((shape >> number++) & 1) ? 2 : 1;
+        forms[count++] = MakeForm(table, wall, lengths);
+    }
+}
+
 FormTable MakeTable()
 {
-    // Every wall line with one- or two-digit textures, every floor line
-    // with a one- or two-digit top texture and power-up kind; flags have
-    // one digit.
-    LineForm forms[32 + 4];
+    // Every line whose numbers have one or two digits; flags have one.
+    LineForm forms[FormsOf(WallLineFields) + FormsOf(FloorLineFields)];
     int count = 0;
-    for (unsigned shape = 0; shape < 32; ++shape) {
-        int lengths[WallFields] = {1, 1, 1, 1, 1, 1, 1, 1};
-        for (int k = 0; k < 5; ++k)
-            lengths[1 + k] = (shape >> k) & 1 ? 2 : 1;
-        forms[count++] = MakeForm(true, lengths, WallFields);
-    }
-    for (unsigned shape = 0; shape < 4; ++shape) {
-        int lengths[FloorFields] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-        lengths[1] = shape & 1 ? 2 : 1;
-        lengths[2] = shape & 2 ? 2 : 1;
-        forms[count++] = MakeForm(false, lengths, FloorFields);
-    }
+    AddForms(WallLineFields, true, forms, count);
+    AddForms(FloorLineFields, false, forms, count);
     // A multiplier that gives every key a slot of its own; the search is
     // deterministic and ends within a few dozen tries.
     FormTable table;
@@ -167,8 +182,8 @@ FormTable MakeTable()
     }
     for (int i = 0; i < count; ++i)
         table.Slots[table.SlotOf(forms[i].Key)] = forms[i];
-    table.WallLayout = MakeLayout(true);
-    table.FloorLayout = MakeLayout(false);
+    table.WallLayout = MakeLayout(WallLineFields);
+    table.FloorLayout = MakeLayout(FloorLineFields);
     return table;
 }
 

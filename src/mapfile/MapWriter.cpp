@@ -1,5 +1,7 @@
 #include "MapWriter.h"
 
+#include "CellFields.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -14,9 +16,6 @@ namespace talvor {
 
 namespace {
 
-// Longest cell line: a floor line of ten fields, each at most 11 bytes
-// ("-2147483648"), nine TABs and CR LF.
-constexpr std::size_t MaxCellLineBytes = 10 * 11 + 9 + 2;
 constexpr std::size_t CellsPerBlock = 1u << 15;
 // Below this many cells one thread formats everything.
 constexpr std::size_t ParallelThreshold = 1u << 18;
@@ -38,29 +37,20 @@ inline char* PutFlag(char* out, bool value)
     return out + 1;
 }
 
+// A cell line: the wall flag, then the line's other fields in the order of
+// its table, each after a TAB, then CR LF.
 inline char* FormatCell(char* out, const TTile& t)
 {
-    if (t.Wall) {
-        *out++ = '1';
-        *out++ = '\t'; out = PutNumber(out, t.TopTexture);
-        *out++ = '\t'; out = PutNumber(out, t.NorthTexture);
-        *out++ = '\t'; out = PutNumber(out, t.SouthTexture);
-        *out++ = '\t'; out = PutNumber(out, t.EastTexture);
-        *out++ = '\t'; out = PutNumber(out, t.WestTexture);
-        *out++ = '\t'; out = PutFlag(out, t.Invis);
-        *out++ = '\t'; out = PutFlag(out, t.Indes);
-    } else {
-        *out++ = '0';
-        *out++ = '\t'; out = PutNumber(out, t.TopTexture);
-        *out++ = '\t'; out = PutNumber(out, t.PowerType);
-        *out++ = '\t'; out = PutFlag(out, t.Spawn);
-        *out++ = '\t'; out = PutFlag(out, t.Flag);
-        *out++ = '\t'; out = PutFlag(out, t.Team);
-        *out++ = '\t'; out = PutFlag(out, t.Ice); // Ice before Lava, as the game reads them
-        *out++ = '\t'; out = PutFlag(out, t.Lava);
-        *out++ = '\t'; out = PutFlag(out, t.Turret);
-        *out++ = '\t'; out = PutFlag(out, t.Burst);
-    }
+    *out++ = t.Wall ? '1' : '0';
+    ForLineFieldsAfterWall(t.Wall, [&](auto at) {
+        constexpr CellField field = decltype(at)::Value;
+        *out++ = '\t';
+        if constexpr (field.IsFlag())
+            out = PutFlag(out, t.*field.FlagMember);
+        else
+            out = PutNumber(out, t.*field.NumberMember);
+        return true;
+    });
     *out++ = '\r';
     *out++ = '\n';
     return out;

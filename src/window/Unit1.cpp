@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "CanvasMapTarget.h"
+#include "PowerUps.h"
 
 #include <QApplication>
 #include <QFont>
@@ -74,10 +75,7 @@ QIcon DrawnApplicationIcon()
 
 const std::vector<std::string>& TForm1::PowerUpNames()
 {
-    static const std::vector<std::string> names = {
-        "Machine Gun", "Pusher", "Missile", "Drunken Missile", "Laser", "Flame Wall", "Ice", "Spikes",
-        "Flame Spurt", "Mine", "Pit", "Crushing Wall", "Double Damage", "Health (Mini)", "Health (Mega)",
-        "Sheild", "Speed"};
+    static const std::vector<std::string> names(talvor::PowerUpNames.begin(), talvor::PowerUpNames.end());
     return names;
 }
 

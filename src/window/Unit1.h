@@ -158,6 +158,7 @@ private:
     void WriteSelected(std::int32_t TTile::*field, std::int32_t value, bool repaint);
     void ApplyWallRules();
     void ApplyPowerRule();
+    void EnableTeams(TRadioButton* team1, TRadioButton* team2, const TCheckBox* spawnBox);
     void ApplyPlayerTeamRule();
     void ApplyFlagTeamRule();
 

@@ -54,8 +54,8 @@ void TForm1::ApplyWallRules()
     EnableAll({CheckBoxInvis, CheckBoxIndes, ComboBoxNorth, ComboBoxSouth, ComboBoxEast, ComboBoxWest}, wall);
     EnableAll({CheckBoxPower, CheckBoxIce, CheckBoxLava, CheckBoxTurret, CheckBoxBurst, CheckBoxSpawn}, !wall);
     CheckBoxFlag->SetEnabled(!wall && capture);
-    EnableAll({RadioButtonFlagTeam1, RadioButtonFlagTeam2}, !wall && capture && CheckBoxFlag->Checked());
-    EnableAll({RadioButtonPlayerTeam1, RadioButtonPlayerTeam2}, !wall && capture && CheckBoxSpawn->Checked());
+    EnableTeams(RadioButtonFlagTeam1, RadioButtonFlagTeam2, CheckBoxFlag);
+    EnableTeams(RadioButtonPlayerTeam1, RadioButtonPlayerTeam2, CheckBoxSpawn);
     ComboBoxPower->SetEnabled(!wall && CheckBoxPower->Checked());
 }
 
@@ -65,18 +65,24 @@ void TForm1::ApplyPowerRule()
         ComboBoxPower->SetEnabled(CheckBoxPower->Checked());
 }
 
+// A pair of team buttons is enabled on floor, in capture-the-flag, while
+// the spawn box it belongs to is ticked.
+void TForm1::EnableTeams(TRadioButton* team1, TRadioButton* team2, const TCheckBox* spawnBox)
+{
+    EnableAll({team1, team2}, !CheckBoxWall->Checked() && CheckBoxCapture->Checked() && spawnBox->Checked());
+}
+
+// On a wall the buttons stay as the wall rules left them.
 void TForm1::ApplyPlayerTeamRule()
 {
     if (!CheckBoxWall->Checked())
-        EnableAll({RadioButtonPlayerTeam1, RadioButtonPlayerTeam2},
-                  CheckBoxCapture->Checked() && CheckBoxSpawn->Checked());
+        EnableTeams(RadioButtonPlayerTeam1, RadioButtonPlayerTeam2, CheckBoxSpawn);
 }
 
 void TForm1::ApplyFlagTeamRule()
 {
     if (!CheckBoxWall->Checked())
-        EnableAll({RadioButtonFlagTeam1, RadioButtonFlagTeam2},
-                  CheckBoxCapture->Checked() && CheckBoxFlag->Checked());
+        EnableTeams(RadioButtonFlagTeam1, RadioButtonFlagTeam2, CheckBoxFlag);
 }
 
 // ---- property handlers ------------------------------------------------------
@@ -133,11 +139,10 @@ void TForm1::RadioButtonFlagTeam2Click(TObject*) { WriteSelected(&TTile::Team, R
 void TForm1::CheckBoxCaptureClick(TObject*)
 {
     const bool capture = CheckBoxCapture->Checked();
-    if (!CheckBoxWall->Checked()) {
-        EnableAll({RadioButtonPlayerTeam1, RadioButtonPlayerTeam2}, capture && CheckBoxSpawn->Checked());
-        EnableAll({RadioButtonFlagTeam1, RadioButtonFlagTeam2}, capture && CheckBoxFlag->Checked());
+    ApplyPlayerTeamRule();
+    ApplyFlagTeamRule();
+    if (!CheckBoxWall->Checked())
         CheckBoxFlag->SetEnabled(capture);
-    }
     // The game mode belongs to the map, so it is stored whatever the cell.
     CaptureTheFlag = capture;
 }

@@ -7,26 +7,13 @@ namespace talvor {
 std::size_t ChangedFields(const TTile& a, const TTile& b, CellChanges& out)
 {
     std::size_t count = 0;
-    auto field = [&](const char* name, std::int32_t x, std::int32_t y) {
-        if (x != y)
-            out[count++] = FieldChange{name, x, y};
-    };
-    field("Wall", a.Wall, b.Wall);
-    field("Top", a.TopTexture, b.TopTexture);
-    field("North", a.NorthTexture, b.NorthTexture);
-    field("South", a.SouthTexture, b.SouthTexture);
-    field("East", a.EastTexture, b.EastTexture);
-    field("West", a.WestTexture, b.WestTexture);
-    field("Invisible", a.Invis, b.Invis);
-    field("Indestructible", a.Indes, b.Indes);
-    field("PowerUp", a.PowerType, b.PowerType);
-    field("Spawn", a.Spawn, b.Spawn);
-    field("Flag", a.Flag, b.Flag);
-    field("Team", a.Team + 1, b.Team + 1);
-    field("Ice", a.Ice, b.Ice);
-    field("Lava", a.Lava, b.Lava);
-    field("Turret", a.Turret, b.Turret);
-    field("Burst", a.Burst, b.Burst);
+    for (const CellField& field : StoredCellFields) {
+        // Team is shown as the team's number, 1 or 2.
+        const std::int32_t shift = field.Kind == FieldKind::Team ? 1 : 0;
+        const std::int32_t was = FieldValue(a, field), is = FieldValue(b, field);
+        if (was != is)
+            out[count++] = FieldChange{field.Name, was + shift, is + shift};
+    }
     return count;
 }
 

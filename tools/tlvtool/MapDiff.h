@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CellFields.h"
 #include "MapHeader.h"
 #include "TTile.h"
 
@@ -13,11 +14,11 @@ namespace talvor {
 
 // One stored field of a cell that two maps hold differently.
 struct FieldChange {
-    const char* Field = ""; // Wall, Top, North, ..., Burst
+    const char* Field = ""; // its name in the cell-field tables: Wall, Top, North, ..., Burst
     std::int32_t Old = 0;
     std::int32_t New = 0;
 };
-using CellChanges = std::array<FieldChange, 16>;
+using CellChanges = std::array<FieldChange, StoredFieldCount>;
 
 // The fields the file stores in which `a` and `b` differ, in the order of a
 // wall line then a floor line; returns how many it put in `out`. A cell

@@ -1,5 +1,8 @@
 #include "MapStatistics.h"
 
+#include "CellFields.h"
+#include "PowerUps.h"
+
 namespace talvor {
 
 void MapStatistics::CellList::Note(std::int32_t x, std::int32_t y)
@@ -16,19 +19,23 @@ bool MapStatistics::BadTexture(std::int32_t index) const
 
 void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
 {
-    // Only what the file stores counts: a wall's faces, a floor's contents.
+    // Only what the file stores counts: the textures of the cell's line.
+    bool badTexture = false;
+    ForLineFieldsAfterWall(t.Wall, [&](auto at) {
+        constexpr CellField field = decltype(at)::Value;
+        if constexpr (field.Kind == FieldKind::Texture)
+            badTexture = badTexture || BadTexture(t.*field.NumberMember);
+        return true;
+    });
+    if (badTexture)
+        BadTextures.Note(x, y);
     if (t.Wall) {
         ++Walls;
-        if (BadTexture(t.TopTexture) || BadTexture(t.NorthTexture) || BadTexture(t.SouthTexture)
-            || BadTexture(t.EastTexture) || BadTexture(t.WestTexture))
-            BadTextures.Note(x, y);
         return;
     }
     ++Floor;
     PowerUps += t.PowerType != 0;
-    if (BadTexture(t.TopTexture))
-        BadTextures.Note(x, y);
-    if (t.PowerType < 0 || t.PowerType > 17)
+    if (!IsPowerUpKind(t.PowerType))
         BadPowerTypes.Note(x, y);
     const std::size_t team = t.Team ? 1 : 0;
     if (t.Spawn) {
@@ -56,7 +63,7 @@ std::vector<MapProblem> MapStatistics::Problems() const
     cells("texture-index", BadTextures,
           Textures == 0 ? std::string("a texture index other than 0 but the texture list is empty")
                         : "a texture index outside the texture list (0 to " + std::to_string(Textures - 1) + ")");
-    cells("power-up-kind", BadPowerTypes, "a power-up kind outside 0 to 17");
+    cells("power-up-kind", BadPowerTypes, "a power-up kind outside 0 to " + std::to_string(PowerUpKinds));
     if (!CaptureTheFlag)
         cells("flag-spawn-without-capture-the-flag", Flags, "a flag spawn but the map is not capture-the-flag");
     if (CaptureTheFlag)
