@@ -546,7 +546,7 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
         EXPECT_EQ(run.Signal, 0) << "killed";
         EXPECT_EQ(run.Status, 2) << run.Err;
         EXPECT_NE(run.Err.find("Cannot load \"" + large + "\": Not enough memory for a map of 1500 x 1500 cells: it "
-                               "needs 86 MB, and only"),
+                               "needs 99 MB, and only"),
                   std::string::npos)
             << run.Err;
         EXPECT_NE(run.Err.find("under the memory limit of the control group"), std::string::npos) << run.Err;
@@ -585,6 +585,108 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+namespace {
+
+// The "N" of "it needs N MB" in a refusal, or 0.
+std::uint64_t NeededMegabytes(const std::string& message)
+{
+    const std::string key = "it needs ";
+    const std::size_t at = message.find(key);
+    return at == std::string::npos ? 0 : std::strtoull(message.c_str() + at + key.size(), nullptr, 10);
+}
+
+// Drops a file's pages from the page cache, so that the next read of it
+// happens, and is charged, where the reader runs.
+void DropFromPageCache(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Loads `path` in a child process inside `group`: 0 loaded, 2 refused for
+// memory, 3 refused otherwise, minus the signal that killed it.
+int LoadInGroup(const std::string& path, const MemoryGroup& group)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ofstream(group.Procs()) << 0 << std::flush;
+        try {
+            LoadMapFromPath(path);
+            ::_exit(0);
+        } catch (const MapFileError& error) {
+            ::_exit(std::string(error.what()).find("Not enough memory") != std::string::npos ? 2 : 3);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+} // namespace
+
+// `check` of a map not in the page cache, in memory control groups with
+// limits from well below what it says it needs to a little above: every run
+// either refuses with a message (exit 2) or does its job (exit 0), and none
+// is killed by the out-of-memory killer in between. A run that does its job
+// held no more than the need it states. The editor's Load (the same reading,
+// in a process of the test's own) is held to the same.
+TEST(MemoryLimits, NoLimitAroundTheNeedKills)
+{
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's own memory would count against the small group";
+    if (const MemoryGroup probe(64u << 20); !probe.WhyNot.empty())
+        GTEST_SKIP() << probe.WhyNot;
+    TempFolder folder;
+    const std::string large = folder.File("large.tlv");
+    {
+        MapFileContents map;
+        map.Name = "Large";
+        map.Tiles = RandomStorableGrid(1500, 1500, 8);
+        SaveMapToPath(large, MapFileView{map.Name, map.Textures, false, map.Tiles});
+    }
+    std::uint64_t need = 0;
+    {
+        const MemoryGroup small(64u << 20);
+        RunOptions inGroup;
+        inGroup.JoinGroup = small.Procs();
+        const ToolRun refused = RunTool({"check", large}, inGroup);
+        ASSERT_EQ(refused.Status, 2) << refused.Err;
+        need = NeededMegabytes(refused.Err);
+        ASSERT_GT(need, 86u) << "the grid alone takes 86 MB: " << refused.Err;
+    }
+    int refusedRuns = 0, completedRuns = 0;
+    std::printf("limit MiB  check    peak MiB  Load     (stated need %llu MB)\n", static_cast<unsigned long long>(need));
+    for (std::uint64_t limit = need - 24; limit <= need + 12; limit += 2) {
+        SCOPED_TRACE(limit);
+        const MemoryGroup group(limit << 20);
+        ASSERT_EQ(group.WhyNot, "");
+        RunOptions inGroup;
+        inGroup.JoinGroup = group.Procs();
+        DropFromPageCache(large);
+        const ToolRun run = RunTool({"check", large}, inGroup);
+        EXPECT_EQ(run.Signal, 0) << "killed";
+        EXPECT_TRUE(run.Status == 0 || run.Status == 2) << run.Status << " " << run.Err;
+        if (run.Status == 2) {
+            ++refusedRuns;
+            EXPECT_NE(run.Err.find("Not enough memory for a map of 1500 x 1500 cells"), std::string::npos) << run.Err;
+        } else if (run.Status == 0) {
+            ++completedRuns;
+            EXPECT_LE(static_cast<std::uint64_t>(run.PeakKiB) >> 10, need) << "held more than it said it needs";
+        }
+        DropFromPageCache(large);
+        const int loaded = LoadInGroup(large, group);
+        EXPECT_TRUE(loaded == 0 || loaded == 2) << (loaded < 0 ? "Load killed by signal " : "Load ended with ")
+                                                << (loaded < 0 ? -loaded : loaded);
+        std::printf("%9llu  %-7s  %8ld  %s\n", static_cast<unsigned long long>(limit),
+                    run.Signal ? "killed" : run.Status == 0 ? "done" : "refused", run.PeakKiB >> 10,
+                    loaded == 0 ? "done" : loaded == 2 ? "refused" : "killed");
+    }
+    // The range reaches from refusals to runs that fit.
+    EXPECT_GT(refusedRuns, 0);
+    EXPECT_GT(completedRuns, 0);
+}
+
 // Under an address-space limit, copy and render say which file, which step
 // and how much memory, and write nothing.
 TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
@@ -601,7 +703,7 @@ TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
     ToolRun run = RunTool({"copy", large, folder.File("out.tlv")}, limited);
     EXPECT_EQ(run.Status, 2) << run.Err;
     EXPECT_NE(run.Err.find("Cannot load \"" + large + "\": Not enough memory for a map of 3000 x 3000 cells: it needs "
-                           "344 MB, and only"),
+                           "359 MB, and only"),
               std::string::npos)
         << run.Err;
     EXPECT_NE(run.Err.find("address-space limit"), std::string::npos) << run.Err;
@@ -609,7 +711,7 @@ TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
     run = RunTool({"render", small, folder.File("out.png"), "--cell", "160"}, limited);
     EXPECT_EQ(run.Status, 2) << run.Err;
     EXPECT_NE(run.Err.find("Cannot render \"" + small + "\": Not enough memory for an image of 16000 x 16000 pixels: "
-                           "it needs 733 MB"),
+                           "it needs 747 MB"),
               std::string::npos)
         << run.Err;
     EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";

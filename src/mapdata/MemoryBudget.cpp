@@ -102,10 +102,19 @@ bool FindMount(bool version2, Mount& mount)
     return false;
 }
 
+// The process's own pages that come from files (its program and libraries,
+// "RssFile" in /proc/self/status): page cache the group would have to give
+// back and read again and again to let the process go on.
+std::uint64_t OwnFilePages()
+{
+    return KeyedValue(ReadSmallFile("/proc/self/status"), "RssFile", 0) * 1024;
+}
+
 // Room under the memory limit of the control group and of each of its
 // parents up to the mount point.
 void ConsiderControlGroup(MemoryRoom& room, const MemoryControlGroup& group)
 {
+    const std::uint64_t own = OwnFilePages();
     std::string folder = group.Folder;
     for (;;) {
         const std::uint64_t limit = NumberFile(folder + (group.Version2 ? "/memory.max" : "/memory.limit_in_bytes"));
@@ -113,11 +122,13 @@ void ConsiderControlGroup(MemoryRoom& room, const MemoryControlGroup& group)
             const std::uint64_t used =
                 NumberFile(folder + (group.Version2 ? "/memory.current" : "/memory.usage_in_bytes"));
             const std::string stat = ReadSmallFile(folder + "/memory.stat");
-            // Page cache is given back when the group needs room.
+            // Page cache is given back when the group needs room, all but
+            // the process's own code.
             const std::uint64_t cache = group.Version2
                 ? KeyedValue(stat, "active_file", 0) + KeyedValue(stat, "inactive_file", 0)
                 : KeyedValue(stat, "total_active_file", 0) + KeyedValue(stat, "total_inactive_file", 0);
-            const std::uint64_t held = used == Unlimited ? 0 : used - std::min(used, cache);
+            const std::uint64_t given = cache - std::min(cache, own);
+            const std::uint64_t held = used == Unlimited ? 0 : used - std::min(used, given);
             Consider(room, limit > held ? limit - held : 0,
                      "under the memory limit of the control group " + folder);
         }
@@ -190,10 +201,11 @@ std::string WhyMemoryShort(std::uint64_t bytes, const std::string& what)
 {
     if (bytes <= UncheckedMemoryBytes)
         return {};
+    const std::uint64_t needed = bytes + MemoryMargin(bytes);
     const MemoryRoom room = FreeMemory();
-    if (bytes <= room.Bytes)
+    if (needed <= room.Bytes)
         return {};
-    return "Not enough memory for " + what + ": it needs " + MegabytesText(bytes) + ", and only "
+    return "Not enough memory for " + what + ": it needs " + MegabytesText(needed) + ", and only "
            + std::to_string(room.Bytes >> 20) + " MB are free " + room.Limit;
 }
 

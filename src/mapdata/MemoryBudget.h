@@ -37,17 +37,29 @@ std::vector<MemoryControlGroup> MemoryControlGroups();
 // The least of: the system's available memory (or, with strict overcommit,
 // what is left to commit), the room left under the memory limit of the
 // process's control group and each of its parents (cgroup version 1 or 2,
-// counting page cache as free), and the room left under the process's
-// address-space limit.
+// counting as free the page cache the group can give back, but not the
+// process's own code and libraries, which it cannot run without), and the
+// room left under the process's address-space limit.
 MemoryRoom FreeMemory();
 
 // Blocks up to this size are not checked: they always come from memory the
 // process has or can get at once.
 inline constexpr std::uint64_t UncheckedMemoryBytes = std::uint64_t{4} << 20;
 
-// Why `bytes` for `what` ("a map of 9999 x 9999 cells") will not fit, or
-// empty when they will (or are too few to check):
-// "Not enough memory for WHAT: it needs N MB, and only M MB are free (LIMIT)".
+// What a process needs beside a large block of `bytes` while it uses it:
+// page tables (a 512th of the block), the page cache a read or a write
+// streams through, the pages of its own code it keeps touching, and small
+// allocations. A memory control group that holds the block but not this
+// kills the process instead of refusing the block.
+inline constexpr std::uint64_t MemoryMargin(std::uint64_t bytes)
+{
+    return (std::uint64_t{8} << 20) + bytes / 128;
+}
+
+// Why `bytes` for `what` ("a map of 9999 x 9999 cells") will not fit with
+// the margin beside them, or empty when they will (or are too few to check):
+// "Not enough memory for WHAT: it needs N MB, and only M MB are free (LIMIT)",
+// N counting the margin.
 std::string WhyMemoryShort(std::uint64_t bytes, const std::string& what);
 
 // Throws NotEnoughMemory with that message when the memory will not fit.

@@ -15,8 +15,9 @@ namespace talvor {
 namespace {
 
 // Memory the reader itself holds besides the grid and the names: the token
-// buffers of both threads and the planner's.
-constexpr std::uint64_t ReaderBufferBytes = 3u << 20;
+// buffers of both threads (1 MiB each) and the planner's (1.25 MiB), and
+// what the second thread's stack uses.
+constexpr std::uint64_t ReaderBufferBytes = 4u << 20;
 
 // The read; `needed` learns what the map will take once the header is known.
 MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed)
@@ -27,9 +28,10 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     TokenReader reader(*source, 0, TokenReader::BufferFor(size));
     MapHeader header = ReadMapHeader(reader);
     clock.Mark(&MapReadPhases::Header);
-    needed = "a map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height) + " cells: it needs "
-        + MegabytesText(TileGrid::BytesFor(header.Width, header.Height) + header.Textures.MemoryBytes()
-                        + ReaderBufferBytes);
+    const std::string map = "a map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height) + " cells";
+    const std::uint64_t gridAndBuffers = TileGrid::BytesFor(header.Width, header.Height) + ReaderBufferBytes;
+    needed = map + ": it needs "
+        + MegabytesText(gridAndBuffers + MemoryMargin(gridAndBuffers) + header.Textures.MemoryBytes());
     const std::uint64_t cellCount = static_cast<std::uint64_t>(header.Width) * static_cast<std::uint64_t>(header.Height);
     if (cellCount > options.MaxCells)
         throw MapFileError("A map of " + std::to_string(header.Width) + " x " + std::to_string(header.Height)
@@ -40,6 +42,9 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     const bool twoThreads = hasCells && !first.Run.EarlyEnd && size - cellStart >= options.TwoThreadBytes
         && cellCount >= options.TwoThreadCells;
 
+    // Everything the read will hold from here on, checked at once: the
+    // names are held already.
+    RequireMemory(gridAndBuffers, map);
     // The grid is made untouched: the threads that read the cells take its
     // page faults as they write them (on the largest maps that is most of
     // the cost of a load), and the ring is written last, only where the file
