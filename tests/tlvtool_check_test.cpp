@@ -140,3 +140,69 @@ TEST(TlvtoolCheck, JsonEscapesNames)
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(nlohmann::json::parse(run.Out)["name"], "E\\x1B[2J\\xE9");
 }
+
+namespace {
+
+// Undoes the terminal escaping: "\\" is a backslash, "\xHH" the byte HH.
+std::string ReadBack(const std::string& shown)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\' || i + 1 >= shown.size()) {
+            bytes += shown[i];
+        } else if (shown[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else if (shown[i + 1] == 'x' && i + 3 < shown.size()) {
+            bytes += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += shown[i]; // not an escape: shows the fault
+        }
+    }
+    return bytes;
+}
+
+// The text after "KEY" on the line that begins with it, or "".
+std::string LineAfter(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? "" : text.substr(at + key.size(), text.find('\n', at) - at - key.size());
+}
+
+} // namespace
+
+// Names that differ are printed differently, and each printed name reads
+// back to its bytes, on the terminal, in JSON and in diff: the escape byte
+// and the four characters "\x1B", a backslash, and the bidirectional
+// controls that would reorder the line (U+202E, U+2066) besides text that
+// is kept as it is.
+TEST(TlvtoolCheck, EscapedNamesReadBackByteForByte)
+{
+    TempFolder folder;
+    const std::string base = folder.File("base.tlv");
+    WriteFile(base, "Base 1 1 0 0 1 0 0 0 0 0 0 1");
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"A\x1b" "B", "A\\x1BB"},
+        {"A\\x1BB", "A\\\\x1BB"},
+        {"back\\slash", "back\\\\slash"},
+        {"left\xe2\x80\xaetxt.exe", "left\\xE2\\x80\\xAEtxt.exe"},
+        {"\xe2\x81\xa6isolated\xe2\x81\xa9", "\\xE2\\x81\\xA6isolated\\xE2\\x81\\xA9"},
+        {"caf\xc3\xa9\xe2\x80\x8b", "caf\xc3\xa9\xe2\x80\x8b"}, // printable text and a zero-width space stay
+    };
+    for (const auto& [name, shown] : names) {
+        SCOPED_TRACE(shown);
+        const std::string path = folder.File("m.tlv");
+        WriteFile(path, name + " 1 1 0 0 1 0 0 0 0 0 0 1");
+        ToolRun run = RunTool({"check", path});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(LineAfter(run.Out, "Name: "), shown);
+        EXPECT_EQ(ReadBack(LineAfter(run.Out, "Name: ")), name);
+        run = RunTool({"check", path, "--json"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(ReadBack(nlohmann::json::parse(run.Out)["name"].get<std::string>()), name);
+        run = RunTool({"diff", base, path});
+        EXPECT_EQ(run.Status, 4) << run.Err;
+        EXPECT_EQ(ReadBack(LineAfter(run.Out, "Name: Base -> ")), name) << run.Out;
+    }
+}

@@ -13,7 +13,7 @@ void AppendEscaped(std::string& out, unsigned char byte)
 }
 
 // Length of the valid UTF-8 sequence at `text[i]` that encodes a printable
-// character (not a C1 control), or 0.
+// character (not a C1 control nor a bidirectional one), or 0.
 std::size_t PrintableSequence(std::string_view text, std::size_t i)
 {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -42,6 +42,8 @@ std::size_t PrintableSequence(std::string_view text, std::size_t i)
     if ((extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000) || value > 0x10FFFF
         || (value >= 0xD800 && value <= 0xDFFF) || value <= 0x9F)
         return 0;
+    if ((value >= 0x202A && value <= 0x202E) || (value >= 0x2066 && value <= 0x2069))
+        return 0; // bidirectional controls
     return extra + 1;
 }
 
@@ -53,7 +55,10 @@ std::string TerminalText(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
             ++i;
         } else if (const std::size_t length = c >= 0x80 ? PrintableSequence(text, i) : 0) {
