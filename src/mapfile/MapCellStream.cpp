@@ -40,7 +40,7 @@ void MapCellStream::Begin(const MapBytes& bytes)
         Head = ReadMapHeader(*Reader);
         FirstToken = Reader->SkipSpace() ? Reader->Offset() : bytes.Size();
     } catch (const MapFileError& error) {
-        throw LocatedMapError(Path, error);
+        throw LocatedMapError(Path, error, *WholeFile);
     }
     Cells = static_cast<std::uint64_t>(Head.Width) * static_cast<std::uint64_t>(Head.Height);
     Batch.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Cells, BatchCells)));
@@ -51,7 +51,7 @@ std::uint64_t MapCellStream::NextTokenOffset()
     try {
         return Reader->SkipSpace() ? Reader->Offset() : WholeFile->Size();
     } catch (const MapFileError& error) {
-        throw LocatedMapError(Path, error);
+        throw LocatedMapError(Path, error, *WholeFile);
     }
 }
 
@@ -76,7 +76,7 @@ std::size_t MapCellStream::ParseAt(std::size_t at, std::size_t count, std::uint6
     try {
         run = ParseCellRange(*Reader, Batch.data() + at, Head.Width, Head.Height, first, first + count, stopOffset);
     } catch (const MapFileError& error) {
-        throw LocatedMapError(Path, error);
+        throw LocatedMapError(Path, error, *WholeFile);
     }
     Read = run.Next;
     if (run.EarlyEnd) {

@@ -9,34 +9,40 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 namespace talvor {
 
-std::string DescribeFilePosition(const std::string& path, std::uint64_t offset)
+TextPosition PositionOf(const MapBytes& bytes, std::uint64_t offset)
 {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Get() < 0)
-        return {};
-    std::uint64_t line = 1, column = 1, at = 0;
+    TextPosition position;
+    const std::unique_ptr<ByteSource> source = bytes.Range(0, offset);
     std::vector<char> buffer(1u << 16);
-    while (at < offset) {
-        const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
-        if (n <= 0)
-            break;
-        for (ssize_t i = 0; i < n && at < offset; ++i, ++at) {
-            if (buffer[static_cast<std::size_t>(i)] == '\n') {
-                ++line;
-                column = 1;
+    for (std::size_t n; (n = source->Read(buffer.data(), buffer.size())) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n') {
+                ++position.Line;
+                position.Column = 1;
             } else {
-                ++column;
+                ++position.Column;
             }
         }
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return position;
 }
+
+namespace {
+
+std::string PositionText(const TextPosition& position)
+{
+    return "line " + std::to_string(position.Line) + ", column " + std::to_string(position.Column);
+}
+
+} // namespace
 
 OpenedMapFile OpenMapFile(const std::string& path)
 {
@@ -57,31 +63,46 @@ OpenedMapFile OpenMapFile(const std::string& path)
     return OpenedMapFile{std::move(file), static_cast<std::uint64_t>(info.st_size)};
 }
 
-MapFileError LocatedMapError(const std::string& path, const MapFileError& error)
+MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes)
 {
     if (error.ByteOffset == MapFileError::NoOffset)
         return error;
-    const std::string where = DescribeFilePosition(path, error.ByteOffset);
-    MapFileError located("Cannot load \"" + path + "\"" + (where.empty() ? "" : ", " + where) + ": " + error.what(),
+    std::optional<TextPosition> position;
+    try {
+        position = PositionOf(bytes, error.ByteOffset);
+    } catch (const MapFileError&) {
+        // The file can no longer be read: the message goes without its place.
+    }
+    MapFileError located("Cannot load \"" + path + "\"" + (position ? ", " + PositionText(*position) : std::string())
+                             + ": " + error.what(),
                          error.ByteOffset);
     located.CellIndex = error.CellIndex;
+    if (position) {
+        located.Line = position->Line;
+        located.Column = position->Column;
+    }
     return located;
+}
+
+MapReadResult LoadMapFromBytes(const MapBytes& bytes, const std::string& name, ProgressSink* progress)
+{
+    try {
+        MapReadResult result = ReadMapFile(bytes, progress);
+        // A cancel that came after the last report still counts.
+        if (progress && !progress->Report(bytes.Size(), bytes.Size()))
+            throw OperationCancelled();
+        return result;
+    } catch (const NotEnoughMemory& error) {
+        throw MapFileError("Cannot load \"" + name + "\": " + error.what());
+    } catch (const MapFileError& error) {
+        throw LocatedMapError(name, error, bytes);
+    }
 }
 
 MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress)
 {
     const OpenedMapFile file = OpenMapFile(path);
-    try {
-        MapReadResult result = ReadMapFile(FdBytes(file.File.Get(), path, file.Size), progress);
-        // A cancel that came after the last report still counts.
-        if (progress && !progress->Report(file.Size, file.Size))
-            throw OperationCancelled();
-        return result;
-    } catch (const NotEnoughMemory& error) {
-        throw MapFileError("Cannot load \"" + path + "\": " + error.what());
-    } catch (const MapFileError& error) {
-        throw LocatedMapError(path, error);
-    }
+    return LoadMapFromBytes(FdBytes(file.File.Get(), path, file.Size), path, progress);
 }
 
 SaveResult SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress)

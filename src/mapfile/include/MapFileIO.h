@@ -15,6 +15,11 @@ namespace talvor {
 // line and column. Nothing is built from a refused file.
 MapReadResult LoadMapFromPath(const std::string& path, ProgressSink* progress = nullptr);
 
+// Reads the map that `bytes` hold (a file already open, or bytes in memory
+// such as standard input's), naming it `name` in messages, which locate a
+// parse error by line and column as LoadMapFromPath's do.
+MapReadResult LoadMapFromBytes(const MapBytes& bytes, const std::string& name, ProgressSink* progress = nullptr);
+
 // A map file opened for reading, as LoadMapFromPath opens it (and refuses
 // what it refuses), and its size.
 struct OpenedMapFile {
@@ -24,8 +29,9 @@ struct OpenedMapFile {
 OpenedMapFile OpenMapFile(const std::string& path);
 
 // A reader's error as the user sees it: for a parse error, the path with
-// the line and column; other errors already name the path.
-MapFileError LocatedMapError(const std::string& path, const MapFileError& error);
+// the line and column, counted in the bytes that were read; other errors
+// already name the path.
+MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes);
 
 // What a save has to tell the user besides success: a file with several
 // names replaced under one, extended attributes that could not be kept.
@@ -43,8 +49,13 @@ struct SaveResult {
 // throws OperationCancelled, also with nothing changed.
 SaveResult SaveMapToPath(const std::string& path, const MapFileView& map, ProgressSink* progress = nullptr);
 
-// "line L, column C" of a byte offset in a file, for messages; empty when
-// the file cannot be read.
-std::string DescribeFilePosition(const std::string& path, std::uint64_t offset);
+// Where a byte lies in a file's text: its line and column, both from 1.
+struct TextPosition {
+    std::uint64_t Line = 1;
+    std::uint64_t Column = 1;
+};
+// The position of byte `offset` of `bytes` (their end, when it lies past it).
+TextPosition PositionOf(const MapBytes& bytes, std::uint64_t offset);
+
 
 } // namespace talvor

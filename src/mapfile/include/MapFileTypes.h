@@ -20,6 +20,9 @@ public:
     static constexpr std::uint64_t NoOffset = ~std::uint64_t{0};
     std::uint64_t ByteOffset; // where in the file a parse error was found
     std::uint64_t CellIndex = NoOffset; // the cell (in file order) it was found in, if among the cells
+    // Its line and column, both from 1, once the message names them (0 before).
+    std::uint64_t Line = 0;
+    std::uint64_t Column = 0;
 };
 
 // The user stopped a long load or save.
