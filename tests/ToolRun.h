@@ -58,6 +58,8 @@ struct RunOptions {
     std::vector<FailingCall> Failing;            // made to fail (seccomp) before exec
     unsigned TimeoutSeconds = 120;               // SIGALRM ends a run that hangs
     std::string StandardOutput;                  // a file to write stdout to instead of ToolRun::Out
+    std::optional<std::string> Input;            // bytes on stdin, through a pipe (at most 64 KiB)
+    std::string InputFile;                       // a file to read stdin from
     std::vector<std::string> Unset;              // environment variables the program does not get
 };
 
@@ -99,11 +101,27 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
     args.push_back(nullptr);
     const int out = ::memfd_create("stdout", MFD_CLOEXEC);
     const int err = ::memfd_create("stderr", MFD_CLOEXEC);
+    // What the pipe holds before the program starts reads as any pipe does.
+    int input[2] = {-1, -1};
+    if (options.Input) {
+        if (options.Input->size() > 65536 || ::pipe2(input, O_CLOEXEC) != 0
+            || ::write(input[1], options.Input->data(), options.Input->size())
+                   != static_cast<ssize_t>(options.Input->size()))
+            return ToolRun {};
+        ::close(input[1]);
+    }
     const std::string pid = "0\n"; // "0" in cgroup.procs means the writing process
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (options.Input)
+            ::dup2(input[0], 0);
+        if (!options.InputFile.empty()) {
+            const int file = ::open(options.InputFile.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file < 0 || ::dup2(file, 0) < 0)
+                ::_exit(123);
+        }
         if (!options.StandardOutput.empty()) {
             const int file = ::open(options.StandardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (file < 0 || ::dup2(file, 1) < 0)
@@ -134,6 +152,8 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
         ::execv(args[0], args.data());
         ::_exit(127);
     }
+    if (options.Input)
+        ::close(input[0]);
     int status = 0;
     rusage usage {};
     ::wait4(child, &status, 0, &usage);

@@ -3,22 +3,17 @@
 #include "MapColours.h"
 #include "MapRender.h"
 #include "MapTestSupport.h"
+#include "PngTestSupport.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 using namespace talvor;
 using namespace talvor::test;
-
-namespace {
-
-Rgb PixelAt(const RgbImage& image, int x, int y)
-{
-    const std::uint8_t* p = image.Pixels.data() + (static_cast<std::size_t>(y) * image.Width + x) * 3;
-    return Rgb {p[0], p[1], p[2]};
-}
-
-} // namespace
 
 TEST(Render, EveryKindInItsColourWithGridLines)
 {
@@ -74,11 +69,15 @@ TEST(Render, OutlineIsTheViewsBandAndLaterSquaresCoverIt)
 
 TEST(Render, DefaultPitchAndSizeLimit)
 {
-    EXPECT_EQ(DefaultCellPixels(10, 10), 409);
+    // 8 pixels a cell, fewer where the longer side would pass 4096.
+    EXPECT_EQ(DefaultCellPixels(10, 10), 8);
+    EXPECT_EQ(DefaultCellPixels(40, 30), 8);
+    EXPECT_EQ(DefaultCellPixels(512, 1), 8);
+    EXPECT_EQ(DefaultCellPixels(3, 513), 7);
+    EXPECT_EQ(DefaultCellPixels(1000, 3), 4);
     EXPECT_EQ(DefaultCellPixels(4096, 3), 1);
     EXPECT_EQ(DefaultCellPixels(2048, 2049), 1);
     EXPECT_EQ(DefaultCellPixels(9999, 9999), 1);
-    EXPECT_EQ(DefaultCellPixels(100, 50), 40);
     EXPECT_TRUE(WhyImageTooLarge(9999, 9999, 1).empty());
     EXPECT_TRUE(WhyImageTooLarge(16, 16, 1024).empty());
     EXPECT_NE(WhyImageTooLarge(9999, 9999, 2).find("--cell 1"), std::string::npos);
@@ -113,4 +112,109 @@ TEST(Render, CommandLineWithoutDisplay)
     WriteFile(folder.File("short.tlv"), whole.substr(0, whole.size() - 40));
     EXPECT_EQ(tool({"render", folder.File("short.tlv"), folder.File("short.png")}), 3);
     EXPECT_FALSE(ReadFile(folder.File("short.png")).empty());
+}
+
+// Marks: 2 pixels wide or an eighth of the cell, a cell filled where a
+// frame would leave nothing inside.
+TEST(Render, MarksStayVisibleAtEveryCellSize)
+{
+    struct Case {
+        int Pitch;
+        int Width; // of the frame; 0: the cell filled
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {4, 0}, {5, 2}, {8, 2}, {16, 2}, {24, 3}, {102, 12}};
+    const Rgb magenta {255, 0, 255}, black {0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Pitch);
+        RgbImage image;
+        image.Width = image.Height = 3 * c.Pitch;
+        image.Pixels.assign(static_cast<std::size_t>(image.Width * image.Height) * 3, 0);
+        MarkCell(image, 1, 1, c.Pitch);
+        const int left = c.Pitch, right = 2 * c.Pitch - 1;
+        EXPECT_EQ(PixelAt(image, left - 1, left), black); // the cells around are left alone
+        EXPECT_EQ(PixelAt(image, right + 1, left), black);
+        EXPECT_EQ(PixelAt(image, left, left), magenta);
+        EXPECT_EQ(PixelAt(image, right, right), magenta);
+        const int inside = c.Width ? left + c.Width : right; // first pixel past the frame
+        EXPECT_EQ(PixelAt(image, inside, left + c.Pitch / 2), c.Width ? black : magenta);
+        if (c.Width) {
+            EXPECT_EQ(PixelAt(image, inside - 1, left + c.Pitch / 2), magenta);
+        }
+    }
+}
+
+// Several maps into a folder, each named after its map, drawn at 8 pixels
+// a cell; --problems frames the cells check lists; the worst status.
+TEST(Render, ManyMapsIntoAFolderWithTheirProblems)
+{
+    TempFolder folder;
+    const std::string maps = folder.File("maps"), out = folder.File("out");
+    ASSERT_EQ(::mkdir(maps.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    const std::string arena = maps + "/arena.tlv", duel = folder.File("duel.tlv"), shortMap = folder.File("short"),
+                      bad = folder.File("bad.tlv");
+    ASSERT_EQ(RunTool({"new", "12", "7", arena}).Status, 0);
+    MapReadResult withProblems = LoadMapFromPath(arena);
+    withProblems.Map.Tiles.At(2, 3).PowerType = 30;
+    withProblems.Map.Tiles.At(5, 3).Spawn = true;
+    WriteFile(duel, WriteToString(withProblems.Map));
+    const std::string whole = ReadFile(arena);
+    WriteFile(shortMap, whole.substr(0, whole.size() - 40));
+    WriteFile(bad, "N 0 0 0 0");
+    ToolRun run = RunTool({"render", arena, duel, shortMap, bad, "--out-dir", out, "--problems"});
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    std::vector<std::string> images = FolderEntries(out);
+    std::sort(images.begin(), images.end());
+    EXPECT_EQ(images, (std::vector<std::string>{"arena.png", "duel.png", "short.png"}));
+    EXPECT_NE(run.Err.find("Cannot load \"" + bad + "\""), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("\"" + shortMap + "\" ended after"), std::string::npos) << run.Err;
+
+    const Rgb magenta {255, 0, 255}, black {0, 0, 0}, blue {0, 0, 255};
+    const RgbImage marked = ReadPng(out + "/duel.png");
+    ASSERT_EQ(marked.Width, 96);
+    ASSERT_EQ(marked.Height, 56);
+    EXPECT_EQ(PixelAt(marked, 16, 24), magenta); // (2, 3): power-up kind 30, framed
+    EXPECT_EQ(PixelAt(marked, 17, 25), magenta);
+    EXPECT_EQ(PixelAt(marked, 19, 27), (Rgb {192, 220, 192})); // inside: a power-up spawn
+    EXPECT_EQ(PixelAt(marked, 44, 28), blue);  // (5, 3): a player spawn, no problem
+    EXPECT_EQ(PixelAt(marked, 40, 24), blue);
+    // The map without a player spawn has no cell to mark.
+    const RgbImage plain = ReadPng(out + "/arena.png");
+    ASSERT_EQ(plain.Width, 96);
+    EXPECT_EQ(PixelAt(plain, 16, 24), black);
+
+    // Refused before anything is read or written.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"render", arena, folder.File("arena.tlv"), "--out-dir", out},
+             {"render", arena, "-", "--out-dir", out},
+             {"render", arena, "--out-dir", out, "--select", "1,1"},
+             {"render", "--out-dir", out},
+             {"render", arena, duel, folder.File("x.png")}}) {
+        WriteFile(folder.File("arena.tlv"), whole);
+        run = RunTool(args);
+        EXPECT_EQ(run.Status, 1) << ::testing::PrintToString(args) << run.Err;
+    }
+    run = RunTool({"render", arena, "--out-dir", folder.File("none")});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("it is not a folder"), std::string::npos) << run.Err;
+}
+
+// A map from standard input, and never an image over the file it came from.
+TEST(Render, StandardInput)
+{
+    TempFolder folder;
+    const std::string map = folder.File("m.tlv"), png = folder.File("m.png");
+    ASSERT_EQ(RunTool({"new", "12", "7", map}).Status, 0);
+    RunOptions piped;
+    piped.Input = ReadFile(map);
+    ToolRun run = RunTool({"render", "-", png, "--cell", "2"}, piped);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadPng(png).Width, 24);
+    RunOptions redirected;
+    redirected.InputFile = map;
+    const std::string before = ReadFile(map);
+    run = RunTool({"render", "-", map}, redirected);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("it is the map being rendered"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadFile(map), before);
 }

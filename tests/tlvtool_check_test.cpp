@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <sstream>
+
 using namespace talvor::test;
 
 namespace {
@@ -90,34 +93,75 @@ TEST(TlvtoolCheck, RulesAndTheirCleanCounterparts)
     }
 }
 
-TEST(TlvtoolCheck, TextListsTheFirstCellsAndJsonKeepsItsKeys)
+// Each cell of a rule on a line of its own, compiler style, as many as
+// --cells says; the rule's count when not every cell is listed.
+TEST(TlvtoolCheck, CellLinesAsManyAsAsked)
 {
     TempFolder folder;
     const std::string path = folder.File("m.tlv");
     std::vector<std::string> cells(8, "0 0 20 0 0 0 0 0 0 0");
     cells[2] = Floor;
     WriteFile(path, RowMap(false, {}, cells));
-    ToolRun run = RunTool({"check", path});
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(run.Out.find("problem: 7 cells have a power-up kind outside 0 to 17: 0,0 1,0 3,0 4,0 5,0 ...\n"),
-              std::string::npos)
-        << run.Out;
-    EXPECT_NE(run.Out.find("problem: the map has no player spawn\n"), std::string::npos) << run.Out;
+    const std::string summary = path + ": summary: Row, 8 x 1 cells, not capture-the-flag, 0 textures, 0 walls, "
+                                       "8 floor cells, 7 power-ups, 0 player spawns, 0 flag spawns\n";
+    auto kind = [&](int x) { return path + ":" + std::to_string(x) + ",0: power-up-kind: a power-up kind outside 0 to 17\n"; };
+    const std::string count = path + ": power-up-kind: 7 cells have a power-up kind outside 0 to 17";
+    const std::string noSpawn = path + ": no-player-spawn: the map has no player spawn\n";
+    struct Case {
+        std::vector<std::string> Options;
+        std::string Out;
+    };
+    const Case cases[] = {
+        {{}, summary + kind(0) + kind(1) + kind(3) + kind(4) + kind(5) + count + "; the first 5 are listed\n" + noSpawn},
+        {{"--cells", "0"}, summary + count + "\n" + noSpawn},
+        {{"--cells", "2", "--quiet"}, kind(0) + kind(1) + count + "; the first 2 are listed\n" + noSpawn},
+        {{"--cells", "7", "--quiet"}, kind(0) + kind(1) + kind(3) + kind(4) + kind(5) + kind(6) + kind(7) + noSpawn},
+        {{"--cells", "all", "--quiet"}, kind(0) + kind(1) + kind(3) + kind(4) + kind(5) + kind(6) + kind(7) + noSpawn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Options));
+        std::vector<std::string> args = {"check", path};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, c.Out);
+        EXPECT_EQ(run.Err, "");
+    }
+    for (const char* bad : {"-1", "x", "", "2x", "ALL"}) {
+        const ToolRun run = RunTool({"check", path, "--cells", bad});
+        EXPECT_EQ(run.Status, 1) << bad;
+        EXPECT_NE(run.Err.find("--cells needs"), std::string::npos) << run.Err;
+    }
+}
 
-    run = RunTool({"check", path, "--json"});
+TEST(TlvtoolCheck, JsonKeepsItsKeysAndListsAsAsked)
+{
+    TempFolder folder;
+    const std::string path = folder.File("m.tlv");
+    std::vector<std::string> cells(8, "0 0 20 0 0 0 0 0 0 0");
+    cells[2] = Floor;
+    WriteFile(path, RowMap(false, {}, cells));
+    ToolRun run = RunTool({"check", path, "--json"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    const nlohmann::ordered_json report = nlohmann::ordered_json::parse(run.Out);
+    ASSERT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+    nlohmann::ordered_json report = nlohmann::ordered_json::parse(run.Out);
     std::vector<std::string> keys;
     for (const auto& item : report.items())
         keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"file", "name", "width", "height", "capture_the_flag", "textures", "walls",
                                               "floor", "power_ups", "player_spawns", "flag_spawns", "ended_early",
                                               "cells_read", "problems"}));
+    EXPECT_EQ(report["file"], path);
     EXPECT_EQ(report["width"], 8);
     EXPECT_EQ(report["power_ups"], 7);
     const nlohmann::ordered_json& first = report["problems"][0];
     EXPECT_EQ(first["count"], 7);
     EXPECT_EQ(first["cells"], nlohmann::ordered_json::parse("[[0,0],[1,0],[3,0],[4,0],[5,0]]"));
+    EXPECT_EQ(first["message"], "7 cells have a power-up kind outside 0 to 17");
+    run = RunTool({"check", path, "--json", "--cells", "all"});
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["problems"][0]["cells"].size(), 7u);
+    run = RunTool({"check", path, "--json", "--cells", "1"});
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["problems"][0]["cells"], nlohmann::json::parse("[[0,0]]"));
 
     // A file that ends early: exit status 3 also with --strict, the report
     // says how many cells were read.
@@ -127,6 +171,147 @@ TEST(TlvtoolCheck, TextListsTheFirstCellsAndJsonKeepsItsKeys)
     EXPECT_EQ(run.Status, 3) << run.Err;
     EXPECT_EQ(nlohmann::json::parse(run.Out)["cells_read"], 5);
     EXPECT_NE(run.Err.find("ended after 5 of 8 cells"), std::string::npos) << run.Err;
+}
+
+// Many maps in one run: each reported in the order given whatever the
+// threads, the worst exit status of all, and in JSON one line each, an
+// error record for a file that cannot be read.
+TEST(TlvtoolCheck, ManyFilesInOrderWithTheWorstStatus)
+{
+    TempFolder folder;
+    const std::string good = folder.File("good.tlv"), problem = folder.File("problem.tlv"),
+                      shortMap = folder.File("short.tlv"), bad = folder.File("bad.tlv"), missing = folder.File("none.tlv");
+    WriteFile(good, RowMap(false, {}, {Wall, Spawn1}));
+    WriteFile(problem, RowMap(false, {}, {Wall, Floor}));
+    WriteFile(shortMap, RowMap(false, {}, {Wall, Spawn1}).replace(4, 1, "3"));
+    WriteFile(bad, "Row 2 1 0 0\n1 0 0 0 0 0 0 1\n0 0 x 0 0 0 0 0 0 0\n");
+    struct Case {
+        std::vector<std::string> Files;
+        bool Strict;
+        int Status;
+    };
+    const Case cases[] = {
+        {{good}, false, 0},
+        {{good, problem}, false, 0},
+        {{good, problem}, true, 4},
+        {{problem, shortMap, good}, true, 3},
+        {{shortMap, problem, bad}, true, 2},
+        {{missing, good}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Files));
+        std::vector<std::string> args = {"check"};
+        args.insert(args.end(), c.Files.begin(), c.Files.end());
+        if (c.Strict)
+            args.push_back("--strict");
+        args.push_back("--jobs");
+        args.push_back("1");
+        const ToolRun one = RunTool(args);
+        EXPECT_EQ(one.Status, c.Status) << one.Err;
+        // Every line names its file, and the files come in the order given.
+        std::size_t at = 0;
+        for (const std::string& file : c.Files) {
+            if (file == bad || file == missing)
+                continue;
+            const std::size_t found = one.Out.find(file + ": summary: ", at);
+            ASSERT_NE(found, std::string::npos) << file << "\n" << one.Out;
+            at = found + 1;
+        }
+        args.back() = "3";
+        const ToolRun three = RunTool(args);
+        EXPECT_EQ(three.Status, c.Status);
+        EXPECT_EQ(three.Out, one.Out);
+        EXPECT_EQ(three.Err, one.Err);
+
+        args.push_back("--json");
+        const ToolRun json = RunTool(args);
+        EXPECT_EQ(json.Status, c.Status);
+        std::istringstream lines(json.Out);
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            ASSERT_LT(count, c.Files.size()) << json.Out;
+            const nlohmann::json record = nlohmann::json::parse(line);
+            EXPECT_EQ(record["file"], c.Files[count]);
+            EXPECT_EQ(record.contains("error"), c.Files[count] == bad || c.Files[count] == missing) << line;
+        }
+        EXPECT_EQ(count, c.Files.size());
+    }
+
+    // The error records: the message as on stderr, the place of a parse error.
+    const ToolRun run = RunTool({"check", "--json", bad, missing});
+    EXPECT_EQ(run.Status, 2);
+    std::istringstream lines(run.Out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    nlohmann::json error = nlohmann::json::parse(line)["error"];
+    EXPECT_EQ(error["line"], 3);
+    EXPECT_EQ(error["column"], 5);
+    EXPECT_NE(run.Err.find("tlvtool: " + error["message"].get<std::string>() + "\n"), std::string::npos) << run.Err;
+    ASSERT_TRUE(std::getline(lines, line));
+    error = nlohmann::json::parse(line)["error"];
+    EXPECT_TRUE(error["line"].is_null());
+    EXPECT_TRUE(error["column"].is_null());
+    EXPECT_EQ(error["message"], "Cannot open \"" + missing + "\": No such file or directory");
+
+    for (const char* jobs : {"0", "-2", "x"})
+        EXPECT_EQ(RunTool({"check", good, "--jobs", jobs}).Status, 1) << jobs;
+}
+
+// Forty maps checked by four threads, some long to report and some short:
+// the same bytes as one thread gives.
+TEST(TlvtoolCheck, ThreadsKeepTheOrderOfManyMaps)
+{
+    TempFolder folder;
+    std::vector<std::string> args = {"check", "--cells", "all"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = folder.File(std::to_string(100 + i) + ".tlv");
+        std::vector<std::string> cells(i % 3 == 0 ? 400 : 3, i % 2 ? "0 0 20 0 0 0 0 0 0 0" : Spawn1);
+        WriteFile(path, RowMap(false, {}, cells));
+        args.push_back(path);
+    }
+    args.insert(args.end(), {"--jobs", "1"});
+    const ToolRun one = RunTool(args);
+    args.back() = "4";
+    const ToolRun four = RunTool(args);
+    EXPECT_EQ(one.Status, 0);
+    EXPECT_EQ(four.Status, 0);
+    EXPECT_GT(one.Out.size(), 40000u);
+    ExpectSameBytes(four.Out, one.Out);
+}
+
+// "-" reads the map from standard input, from a pipe or a file, and names
+// it <stdin>; a parse error is placed in what was read.
+TEST(TlvtoolCheck, StandardInput)
+{
+    TempFolder folder;
+    const std::string good = folder.File("good.tlv");
+    const std::string map = RowMap(false, {}, {Wall, Spawn1});
+    WriteFile(good, map);
+    RunOptions piped;
+    piped.Input = map;
+    ToolRun run = RunTool({"check", good, "-", "--json"}, piped);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::size_t split = run.Out.find('\n') + 1;
+    EXPECT_EQ(nlohmann::json::parse(run.Out.substr(split))["file"], "<stdin>");
+    nlohmann::json fromFile = nlohmann::json::parse(run.Out.substr(0, split));
+    fromFile["file"] = "<stdin>";
+    EXPECT_EQ(nlohmann::json::parse(run.Out.substr(split)), fromFile);
+
+    RunOptions redirected;
+    redirected.InputFile = good;
+    run = RunTool({"check", "-", "--quiet"}, redirected);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+
+    piped.Input = "Row 2 1 0 0\n1 0 0 0 0 0 0 1\n0 0 x\n";
+    run = RunTool({"check", "-"}, piped);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("Cannot load \"<stdin>\", line 3, column 5: "), std::string::npos) << run.Err;
+    piped.Input = map.substr(0, map.size() - 4);
+    run = RunTool({"check", "-"}, piped);
+    EXPECT_EQ(run.Status, 3);
+    EXPECT_NE(run.Err.find("\"<stdin>\" ended after 1 of 2 cells"), std::string::npos) << run.Err;
+    EXPECT_EQ(RunTool({"check", "-", good, "-"}, piped).Status, 1);
 }
 
 // Names are printed escaped in JSON too, which keeps the output valid UTF-8

@@ -1,9 +1,9 @@
 // tlvtool diff and diff-git: what changed between two maps.
 #include "MapTestSupport.h"
+#include "PngTestSupport.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 using namespace talvor;
@@ -160,45 +160,80 @@ TEST(TlvtoolDiff, LimitRefusalsAndEscapedNames)
     EXPECT_EQ(RunTool({"diff", oldPath, folder.File("none.tlv")}).Status, 2);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"diff", oldPath}, {"diff", oldPath, newPath, "--limit", "-1"}, {"diff", oldPath, newPath, "--limit", "x"},
-             {"diff", oldPath, newPath, "--png"}}) {
+             {"diff", oldPath, newPath, "--png"}, {"diff", oldPath, newPath, "--cell", "4"},
+             {"diff", oldPath, newPath, "--png", folder.File("d.png"), "--cell", "0"}, {"diff", "-", "-"},
+             {"diff", oldPath, newPath, "--png", folder.File("d.png"), "--cell", "9999"}}) {
         run = RunTool(args);
         EXPECT_EQ(run.Status, 1) << args.back();
-        EXPECT_NE(run.Err.find("Usage:"), std::string::npos);
+        EXPECT_NE(run.Err.find("Try 'tlvtool diff --help'."), std::string::npos) << run.Err;
     }
+    EXPECT_EQ(ReadFile(folder.File("d.png")), "");
 }
 
-// NEW in the editor's colours, the changed cell framed in magenta.
+// NEW in the editor's colours, the changed cell framed in magenta: filled
+// at the default 4 pixels a cell, a frame of 2 pixels at 9 and 16.
 TEST(TlvtoolDiff, PngDrawsNewAndMarksChangedCells)
 {
     TempFolder folder;
     const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv"), png = folder.File("d.png");
-    // 1000 x 3 cells: 4 pixels a cell, an image of 4000 x 12.
     ASSERT_EQ(RunTool({"new", "1000", "3", oldPath}).Status, 0);
     MapReadResult map = LoadMapFromPath(oldPath);
     map.Map.Tiles.At(5, 1).Spawn = true;
     WriteFile(newPath, WriteToString(map.Map));
-    const ToolRun run = RunTool({"diff", oldPath, newPath, "--png", png});
-    ASSERT_EQ(run.Status, 4) << run.Err;
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-    ASSERT_EQ(image.width, 4000u);
-    ASSERT_EQ(image.height, 12u);
-    auto pixel = [&](int x, int y) {
-        const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 3;
-        return std::vector<int> {p[0], p[1], p[2]};
+    const Rgb magenta {255, 0, 255}, blue {0, 0, 255}, black {0, 0, 0}, gray {128, 128, 128};
+    struct Case {
+        std::vector<std::string> Cell;
+        int Pitch, Frame; // Frame 0: the cell filled
     };
-    EXPECT_EQ(pixel(20, 4), (std::vector<int> {255, 0, 255})); // the frame of (5, 1)
-    EXPECT_EQ(pixel(23, 7), (std::vector<int> {255, 0, 255}));
-    EXPECT_EQ(pixel(21, 5), (std::vector<int> {0, 0, 255}));   // inside: a spawn is blue
-    EXPECT_EQ(pixel(24, 4), (std::vector<int> {0, 0, 0}));     // (6, 1): floor, unchanged
-    EXPECT_EQ(pixel(0, 0), (std::vector<int> {128, 128, 128})); // (0, 0): indestructible wall
+    const Case cases[] = {{{}, 4, 0}, {{"--cell", "9"}, 9, 2}, {{"--cell", "16"}, 16, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Pitch);
+        std::vector<std::string> args = {"diff", oldPath, newPath, "--png", png};
+        args.insert(args.end(), c.Cell.begin(), c.Cell.end());
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.Status, 4) << run.Err;
+        const RgbImage image = ReadPng(png);
+        ASSERT_EQ(image.Width, 1000 * c.Pitch);
+        ASSERT_EQ(image.Height, 3 * c.Pitch);
+        const int left = 5 * c.Pitch, top = c.Pitch, last = 2 * c.Pitch - 1;
+        EXPECT_EQ(PixelAt(image, left, top), magenta); // the frame of (5, 1)
+        EXPECT_EQ(PixelAt(image, 6 * c.Pitch - 1, last), magenta);
+        if (c.Frame) {
+            EXPECT_EQ(PixelAt(image, left + c.Frame - 1, top + c.Frame - 1), magenta);
+            EXPECT_EQ(PixelAt(image, left + c.Frame, top + c.Frame), blue); // inside: a spawn is blue
+        } else {
+            EXPECT_EQ(PixelAt(image, left + 1, top + 1), magenta);
+        }
+        EXPECT_EQ(PixelAt(image, 6 * c.Pitch, top), black); // (6, 1): floor, unchanged
+        EXPECT_EQ(PixelAt(image, 0, 0), gray);              // (0, 0): indestructible wall
+    }
     // The image never replaces one of the maps.
     EXPECT_EQ(RunTool({"diff", oldPath, newPath, "--png", newPath}).Status, 2);
     EXPECT_TRUE(LoadMapFromPath(newPath).Map.Tiles.At(5, 1).Spawn);
+}
+
+// One of the two maps from standard input, as git show gives it.
+TEST(TlvtoolDiff, StandardInput)
+{
+    TempFolder folder;
+    const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv");
+    WriteFile(oldPath, MapText {}.Text());
+    WriteFile(newPath, Changed([](MapText& m) { m.Cells[4] = "0 0 5 0 0 0 0 0 0 0"; }).Text());
+    const std::vector<std::string> expected = {"1,1: PowerUp 0 -> 5", NoHeader, NoTextures, "Changed cells: 1 of 9"};
+    RunOptions piped;
+    piped.Input = ReadFile(oldPath);
+    ToolRun run = RunTool({"diff", "-", newPath}, piped);
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    EXPECT_EQ(Lines(run.Out), expected);
+    piped.Input = ReadFile(newPath);
+    run = RunTool({"diff", oldPath, "-"}, piped);
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    EXPECT_EQ(Lines(run.Out), expected);
+    // A refusal places the bad cell in what standard input held.
+    piped.Input = Changed([](MapText& m) { m.Cells[5] = "1 0 0 0 0 0 0 2"; }).Text();
+    run = RunTool({"diff", oldPath, "-"}, piped);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("\"<stdin>\", line 15"), std::string::npos) << run.Err;
 }
 
 // git runs the driver with its seven arguments, in a real repository.
@@ -215,7 +250,7 @@ TEST(TlvtoolDiff, GitExternalDiffDriver)
     ASSERT_EQ(shell("git init -q '" + repo + "'"), 0);
     // The two lines of setup the README gives.
     ASSERT_EQ(shell(git + "config diff.tlv.command \"" + tool + " diff-git\""), 0);
-    WriteFile(repo + "/.gitattributes", "*.tlv diff=tlv\n");
+    WriteFile(repo + "/.gitattributes", "*.tlv -text diff=tlv\n");
     ASSERT_EQ(RunTool({"new", "5", "4", repo + "/arena.tlv"}).Status, 0);
     ASSERT_EQ(shell(git + "add . && " + git + "-c user.name=T -c user.email=t@t.invalid commit -q -m one"), 0);
 

@@ -111,7 +111,65 @@ TEST(TlvtoolResize, SameSizeCopiesAndShortOrBadInputs)
              {"resize", in, out, "4", "4", "--anchor"}}) {
         run = RunTool(args);
         EXPECT_EQ(run.Status, 1) << args.back();
-        EXPECT_NE(run.Err.find("Usage:"), std::string::npos);
+        EXPECT_NE(run.Err.find("Try 'tlvtool resize --help'."), std::string::npos) << run.Err;
     }
     EXPECT_EQ(ReadFile(out), "");
+}
+
+// What a resize loses is counted on stderr, and lost spawns or flags are
+// warned of; nothing is said when nothing is lost.
+TEST(TlvtoolResize, SaysWhatItCut)
+{
+    TempFolder folder;
+    const std::string in = folder.File("in.tlv"), out = folder.File("out.tlv");
+    // 5 x 5: the reset ring; inside, a player spawn with a power-up at
+    // (1, 1), a flag spawn at (3, 3), a textured wall at (2, 2).
+    MapFileContents map;
+    map.Name = "Arena";
+    map.Tiles = TileGrid::CreateReset(5, 5);
+    TTile& spawn = map.Tiles.At(1, 1);
+    spawn.Spawn = spawn.Power = true;
+    spawn.PowerType = 4;
+    map.Tiles.At(3, 3).Flag = true;
+    TTile& wall = map.Tiles.At(2, 2);
+    wall.Wall = true;
+    wall.TopTexture = 1;
+    WriteFile(in, WriteToString(map));
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Err; // the lines, without "tlvtool: "
+    };
+    const std::string cut = "of \"" + in + "\" ";
+    // Worked out by hand: 4 x 4 cuts the last column and row, all ring
+    // walls; 3 x 3 also cuts the flag at (3, 3) and keeps (2, 2), and its
+    // ring replaces the floor at (2, 1) and (1, 2) and the textured wall
+    // but not the old ring's walls, which it repeats; anchored south-east,
+    // 4 x 4 puts the spawn at (0, 0), under the ring, with four floor cells.
+    const std::string lostSpawn = "warning: \"" + out + "\" has lost 1 of the 1 player spawn of \"" + in + "\"";
+    const std::string lostFlag = "warning: \"" + out + "\" has lost 1 of the 1 flag spawn of \"" + in + "\"";
+    const Case cases[] = {
+        {{"7", "7", "--anchor", "center", "--ring"}, {}},
+        {{"5", "5", "--ring"}, {}},
+        {{"4", "4"}, {"9 cells " + cut + "were cut (9 walls, 0 player spawns, 0 flag spawns, 0 power-ups)"}},
+        {{"3", "3"}, {"16 cells " + cut + "were cut (11 walls, 0 player spawns, 1 flag spawn, 0 power-ups)", lostFlag}},
+        {{"3", "3", "--ring"},
+         {"16 cells " + cut + "were cut (11 walls, 0 player spawns, 1 flag spawn, 0 power-ups)",
+          "3 cells " + cut + "were replaced by the new ring (1 wall, 0 player spawns, 0 flag spawns, 0 power-ups)",
+          lostFlag}},
+        {{"4", "4", "--anchor", "se", "--ring"},
+         {"9 cells " + cut + "were cut (9 walls, 0 player spawns, 0 flag spawns, 0 power-ups)",
+          "5 cells " + cut + "were replaced by the new ring (0 walls, 1 player spawn, 0 flag spawns, 1 power-up)",
+          lostSpawn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Args));
+        std::vector<std::string> args = {"resize", in, out};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        std::string expected;
+        for (const std::string& line : c.Err)
+            expected += "tlvtool: " + line + "\n";
+        EXPECT_EQ(run.Err, expected);
+    }
 }

@@ -17,6 +17,31 @@ TEST(Tlvtool, NewWritesTheResetMap)
     EXPECT_TRUE(r.Map.Textures.empty());
     ASSERT_EQ(RunTool({"new", "1", "1", path}).Status, 0);
     EXPECT_EQ(LoadMapFromPath(path).Map.Name, "Name");
+    EXPECT_FALSE(LoadMapFromPath(path).Map.CaptureTheFlag);
+
+    // Capture-the-flag and textures, in the order given; a texture name
+    // follows Texture > Add's rules.
+    ASSERT_EQ(RunTool({"new", "3", "3", path, "--texture", "rock.bmp", "--ctf", "--texture", "r\xe9.bmp", "--texture",
+                       "rock.bmp"})
+                  .Status,
+              0);
+    const MapReadResult made = LoadMapFromPath(path);
+    EXPECT_TRUE(made.Map.CaptureTheFlag);
+    ASSERT_EQ(made.Map.Textures.size(), 3u);
+    EXPECT_EQ(made.Map.Textures[0], "rock.bmp");
+    EXPECT_EQ(made.Map.Textures[1], "r\xe9.bmp");
+    EXPECT_EQ(made.Map.Textures[2], "rock.bmp");
+    EXPECT_TRUE(SameGrid(made.Map.Tiles, TileGrid::CreateReset(3, 3)));
+    for (const std::string& texture : {std::string("textures/rock.bmp"), std::string("two words.bmp"), std::string(),
+                                       std::string(256, 't')}) {
+        const ToolRun run = RunTool({"new", "3", "3", folder.File("t.tlv"), "--texture", texture});
+        EXPECT_EQ(run.Status, 1) << texture;
+        EXPECT_NE(run.Err.find("cannot add the texture"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(RunTool({"new", "3", "3", folder.File("t.tlv"), "--texture", std::string(255, 't')}).Status, 0);
+    // A name takes one argument: the next is OUT, not a second name.
+    ASSERT_EQ(RunTool({"new", "3", "3", "--texture", "a.bmp", folder.File("u.tlv")}).Status, 0);
+    EXPECT_EQ(LoadMapFromPath(folder.File("u.tlv")).Map.Textures.size(), 1u);
 }
 
 // The name rule over every byte that ends a name; a zero byte cannot reach
@@ -39,29 +64,65 @@ TEST(Tlvtool, NewRefusesNamesThatWouldNotReadBack)
     EXPECT_EQ(LoadMapFromPath(out).Map.Name, std::string(255, 'n'));
 }
 
+// A usage error is short: what is wrong, and where the command's help is.
 TEST(Tlvtool, UsageErrorsExitOneAndWriteNothing)
 {
     TempFolder folder;
     const std::string out = folder.File("x.tlv");
-    const std::vector<std::vector<std::string>> usageErrors = {
-        {}, {"frobnicate"}, {"new", "0", "3", out}, {"new", "3", "10000", out}, {"new", "3", "x3", out}, {"new", "3", "3"},
-        {"new", "3", "3", out, "--name", "two words"}, {"new", "3", "3", out, "--name", ""}, {"new", "3", "3", out, "--name"},
-        {"check"}, {"copy", "a"},
+    struct Case {
+        std::vector<std::string> Args;
+        std::string HelpOf; // the command whose help the error points to
+    };
+    const std::vector<Case> usageErrors = {
+        {{}, ""}, {{"frobnicate"}, ""}, {{"--frobnicate"}, ""}, {{"help", "frobnicate"}, ""},
+        {{"new", "0", "3", out}, "new"}, {{"new", "3", "10000", out}, "new"}, {{"new", "3", "x3", out}, "new"},
+        {{"new", "3", "3"}, "new"}, {{"new", "3", "3", out, "--name", "two words"}, "new"},
+        {{"new", "3", "3", out, "--name", ""}, "new"}, {{"new", "3", "3", out, "--name"}, "new"},
+        {{"new", "3", "3", out, "--frobnicate"}, "new"},
+        {{"check"}, "check"}, {{"copy", "a"}, "copy"}, {{"diff", "a"}, "diff"}, {{"resize", "a"}, "resize"},
+        {{"diff-git", "a"}, "diff-git"},
         // --select: past the 32-bit range, a part missing, malformed, negative.
-        {"render", "m.tlv", "o.png", "--select", "2147483648,0"}, {"render", "m.tlv", "o.png", "--select", "1,"},
-        {"render", "m.tlv", "o.png", "--select", ",1"}, {"render", "m.tlv", "o.png", "--select", "1,2,3"},
-        {"render", "m.tlv", "o.png", "--select", "-1,0"}, {"render", "m.tlv", "o.png", "--select", "1"},
-        {"render", "m.tlv", "o.png", "--select", "0x1,2"}, {"render", "m.tlv", "o.png", "--select"}};
-    for (const std::vector<std::string>& args : usageErrors) {
-        const ToolRun run = RunTool(args);
-        const std::string shown = ::testing::PrintToString(args);
-        EXPECT_EQ(run.Status, 1) << shown;
-        EXPECT_NE(run.Err.find("Usage:"), std::string::npos) << shown;
+        {{"render", "m.tlv", "o.png", "--select", "2147483648,0"}, "render"},
+        {{"render", "m.tlv", "o.png", "--select", "1,"}, "render"},
+        {{"render", "m.tlv", "o.png", "--select", ",1"}, "render"},
+        {{"render", "m.tlv", "o.png", "--select", "1,2,3"}, "render"},
+        {{"render", "m.tlv", "o.png", "--select", "-1,0"}, "render"},
+        {{"render", "m.tlv", "o.png", "--select", "1"}, "render"},
+        {{"render", "m.tlv", "o.png", "--select", "0x1,2"}, "render"},
+        {{"render", "m.tlv", "o.png", "--select"}, "render"}};
+    for (const Case& c : usageErrors) {
+        const ToolRun run = RunTool(c.Args);
+        SCOPED_TRACE(::testing::PrintToString(c.Args));
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        const std::string tryHelp = "Try 'tlvtool " + (c.HelpOf.empty() ? "" : c.HelpOf + " ") + "--help'.\n";
+        ASSERT_GE(run.Err.size(), tryHelp.size()) << run.Err;
+        EXPECT_EQ(run.Err.substr(run.Err.size() - tryHelp.size()), tryHelp) << run.Err;
+        EXPECT_LE(std::count(run.Err.begin(), run.Err.end(), '\n'), 3) << run.Err;
+        EXPECT_EQ(run.Err.rfind("tlvtool: ", 0), 0u) << run.Err;
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+}
+
+// The whole help, each command's alone, and the version, on stdout with 0.
+TEST(Tlvtool, HelpAndVersion)
+{
     const ToolRun help = RunTool({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
+    EXPECT_NE(help.Out.find("  tlvtool render FILE OUT.png"), std::string::npos);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"check", "--help"}, {"check", "a.tlv", "--frobnicate", "--help"}, {"help", "check"}, {"check", "-h"}}) {
+        const ToolRun run = RunTool(args);
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out.rfind("Usage:\n  tlvtool check FILE...", 0), 0u) << run.Out;
+        EXPECT_EQ(run.Out.find("tlvtool render"), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Out.find("Exit status"), std::string::npos) << run.Out;
+    }
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "tlvtool " TALVOR_VERSION "\n");
 }
 
 TEST(Tlvtool, CheckSummarisesAndWarns)
@@ -74,11 +135,13 @@ TEST(Tlvtool, CheckSummarisesAndWarns)
                     "1 0 0 0 0 0 0 1\n1 2 0 0 0 0 0 1\n1 0 0 0 0 0 0 1\n");
     const ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    for (const char* line : {"Name: Arena\n", "Size: 3 x 3 (9 cells)\n", "Capture the flag: yes\n", "Textures: 2\n",
-                             "Walls: 7\n", "Floor: 2\n", "Power-ups: 2\n", "Player spawns: 1\n", "Flag spawns: 1\n",
-                             "problem: 2 cells have a texture index outside the texture list (0 to 1): 1,0 2,1\n",
-                             "problem: 1 cell has a power-up kind outside 0 to 17: 1,2\n"})
-        EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n--- got:\n" << run.Out;
+    EXPECT_EQ(run.Out, path + ": summary: Arena, 3 x 3 cells, capture-the-flag, 2 textures, 7 walls, 2 floor cells, "
+                              "2 power-ups, 1 player spawn, 1 flag spawn\n"
+                       + path + ":1,0: texture-index: a texture index outside the texture list (0 to 1)\n"
+                       + path + ":2,1: texture-index: a texture index outside the texture list (0 to 1)\n"
+                       + path + ":1,2: power-up-kind: a power-up kind outside 0 to 17\n"
+                       + path + ": team-without-flag-spawn: the capture-the-flag map has no flag spawn for team 2\n"
+                       + path + ": team-without-player-spawn: the capture-the-flag map has no player spawn for team 2\n");
 }
 
 TEST(Tlvtool, ExitStatusesForRefusedAndShortFiles)
@@ -117,11 +180,11 @@ TEST(Tlvtool, NewMapsGetNoTextureWarningButOtherIndicesDo)
     ASSERT_EQ(RunTool({"new", "12", "8", path}).Status, 0);
     ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out.find("texture"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("texture-index"), std::string::npos) << run.Out;
     // Index 0 with an empty list is how a map starts; any other index is suspect.
     WriteFile(path, "N 2 1 0 0 1 0 0 0 0 0 0 1 1 0 0 3 0 0 0 1");
     run = RunTool({"check", path});
-    EXPECT_NE(run.Out.find("problem: 1 cell has a texture index other than 0 but the texture list is empty: 1,0\n"),
+    EXPECT_NE(run.Out.find(path + ":1,0: texture-index: a texture index other than 0 but the texture list is empty\n"),
               std::string::npos)
         << run.Out;
 }
@@ -135,7 +198,8 @@ TEST(Tlvtool, ControlBytesInNamesAreShownEscaped)
     WriteFile(path, "E\x1b]0;x\x07\x1b[2J\xc3\xa9\xc2\x9b\x9b 1 1 0 0 1 0 0 0 0 0 0 1");
     ToolRun run = RunTool({"check", path});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(run.Out.find("Name: E\\x1B]0;x\\x07\\x1B[2J\xc3\xa9\\xC2\\x9B\\x9B\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find(": summary: E\\x1B]0;x\\x07\\x1B[2J\xc3\xa9\\xC2\\x9B\\x9B, 1 x 1 cells"), std::string::npos)
+        << run.Out;
     EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
     // Messages about files escape them too: a path and a token in it.
     const std::string odd = folder.File("odd\x1b[2J.tlv");

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """tlvtool's help, its manual page and its bash completion name the same
 commands, the same options for each command and (help and manual) the same
-exit statuses; the completion offers .tlv files where a map goes.
+exit statuses; `tlvtool COMMAND --help` prints that command's part of the
+help alone; the completion offers .tlv files where a map goes; the help, the
+manual, the README and the guide give git the same .gitattributes line.
 
 Each list is read from what the user sees: `tlvtool --help`, the manual as
 `man -l` renders it, and what the completion answers in bash. Adding a
 command or an option means adding it to all three.
 
-  tlvtool_docs_test.py TLVTOOL MANUAL.1 COMPLETION
+  tlvtool_docs_test.py TLVTOOL MANUAL.1 COMPLETION README.md GUIDE.md
 """
 import os
 import re
@@ -18,12 +20,12 @@ import tempfile
 OPTION = re.compile(r"(?<![\w-])--[a-z][a-z0-9-]*")
 
 
-def from_help(tlvtool):
+def from_help(tlvtool, *arguments):
     """Commands with their options, top-level options and exit statuses from
-    the help: a usage line "  tlvtool COMMAND ..." starts a command, whose
-    options are those named up to the next usage line; "Exit status:" starts
-    the list of statuses, one "  N  meaning" a line."""
-    text = subprocess.run([tlvtool, "--help"], capture_output=True, text=True, check=True).stdout
+    the help: a usage line "  tlvtool COMMAND ..." starts a command (one may
+    have several), whose options are those named up to the next usage line;
+    "Exit status:" starts the list of statuses, one "  N  meaning" a line."""
+    text = subprocess.run([tlvtool, *(arguments or ["--help"])], capture_output=True, text=True, check=True).stdout
     commands, top, statuses = {}, set(), set()
     current, in_status = None, False
     for line in text.splitlines():
@@ -39,22 +41,32 @@ def from_help(tlvtool):
             current = None
         elif usage:
             current = usage.group(1)
-            commands[current] = set(OPTION.findall(line[usage.end():]))
+            commands.setdefault(current, set()).update(OPTION.findall(line[usage.end():]))
         elif current:
             commands[current] |= set(OPTION.findall(line))
     return commands, top, statuses
+
+
+def git_attribute_lines(text):
+    """The .gitattributes lines for maps that a text gives."""
+    return set(re.findall(r"\*\.tlv [^'\"\n]*?diff=tlv\b", text))
+
+
+def render_manual(page):
+    """The manual as the user reads it."""
+    render = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                            env=dict(os.environ, MANWIDTH="1000", LC_ALL="C.UTF-8"))
+    assert render.returncode == 0 and not render.stderr, f"man -l {page}: {render.stderr}"
+    return render.stdout
 
 
 def from_manual(page):
     """The same from the rendered manual: in COMMANDS each subsection
     "tlvtool COMMAND ..." holds that command's options; EXIT STATUS lists
     the statuses as tags."""
-    render = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
-                            env=dict(os.environ, MANWIDTH="1000", LC_ALL="C.UTF-8"))
-    assert render.returncode == 0 and not render.stderr, f"man -l {page}: {render.stderr}"
     commands, top, statuses = {}, set(), set()
     section, current = None, None
-    for line in render.stdout.splitlines():
+    for line in render_manual(page).splitlines():
         if re.match(r"[A-Z]", line):
             section, current = line.strip(), None
         elif section == "COMMANDS":
@@ -97,7 +109,7 @@ def from_completion(completion):
 
 
 def main():
-    tlvtool, page, completion = (os.path.abspath(path) for path in sys.argv[1:4])
+    tlvtool, page, completion, readme, guide = (os.path.abspath(path) for path in sys.argv[1:6])
     failures = []
 
     def same(what, *named):
@@ -117,6 +129,22 @@ def main():
              done_commands.get(command, set()))
     same("the exit statuses", help_statuses, man_statuses)
 
+    # Each command's own help is its part of the whole help, alone.
+    for command, options in help_commands.items():
+        for arguments in ([command, "--help"], ["help", command]):
+            alone, alone_top, alone_statuses = from_help(tlvtool, *arguments)
+            if alone != {command: options} or alone_top or alone_statuses:
+                failures.append(f"tlvtool {' '.join(arguments)} gives {alone}, {alone_top}, {alone_statuses}, "
+                                f"not the {sorted(options)} of {command} alone")
+
+    # One line of git setup everywhere it is given.
+    texts = {"tlvtool --help": subprocess.run([tlvtool, "--help"], capture_output=True, text=True).stdout,
+             "the manual": render_manual(page), "README.md": open(readme, encoding="utf-8").read(),
+             "the guide": open(guide, encoding="utf-8").read()}
+    lines = {where: git_attribute_lines(text) for where, text in texts.items()}
+    if any(len(found) != 1 for found in lines.values()) or len(set().union(*lines.values())) != 1:
+        failures.append(f"the .gitattributes lines differ: {lines}")
+
     # Map arguments complete to .tlv files and folders, images to .png.
     with tempfile.TemporaryDirectory() as folder:
         for name in ("arena.tlv", "arena.png", "notes.txt"):
@@ -124,11 +152,18 @@ def main():
         os.mkdir(os.path.join(folder, "maps"))
         for words, expected in [
             (["tlvtool", "check", ""], {"arena.tlv", "maps"}),
+            (["tlvtool", "check", "arena.tlv", "--cells", "3", "arena.tlv", ""], {"arena.tlv", "maps"}),
+            (["tlvtool", "check", "--jobs", ""], set()),
+            (["tlvtool", "render", "--out-dir", "maps", "arena.tlv", ""], {"arena.tlv", "maps"}),
+            (["tlvtool", "render", "arena.tlv", "--out-dir", ""], {"maps"}),
+            (["tlvtool", "diff", "arena.tlv", "arena.tlv", "--png", ""], {"arena.png", "maps"}),
+            (["tlvtool", "new", "10", "10", "a.tlv", "--texture", ""], set()),
             (["tlvtool", "copy", "arena.tlv", ""], {"arena.tlv", "maps"}),
             (["tlvtool", "new", "10", "10", ""], {"arena.tlv", "maps"}),
             (["tlvtool", "new", "10", ""], set()),
             (["tlvtool", "render", "--cell", "8", "arena.tlv", ""], {"arena.png", "maps"}),
             (["tlvtool", "render", "--cell", ""], set()),
+            (["tlvtool", "--"], {"--help", "--version"}),
         ]:
             offered = complete(completion, words, folder)
             if offered != expected:

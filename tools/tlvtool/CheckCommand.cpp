@@ -1,140 +1,279 @@
-// check: a map's summary and the problems a level designer should fix.
+// check: each map's summary and the problems a level designer should fix,
+// for one map or many (read at once by several threads, reported in the
+// order given).
 #include "ToolCommand.h"
 
 #include "MapStatistics.h"
+#include "MemoryGate.h"
+#include "OrderedOutput.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <sched.h>
+
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace talvor {
 
 namespace {
 
+const char* const Name = "check";
+
 struct CheckArguments {
-    std::vector<std::string> Positional; // FILE
+    std::vector<std::string> Files;
     bool Strict = false; // problems make the exit status 4
-    bool Json = false;   // one JSON object instead of text
+    bool Json = false;   // one JSON object a line instead of text
+    bool Quiet = false;  // text: the problems only
+    std::optional<std::string> Cells;
+    std::optional<std::string> Jobs;
 };
 
-std::string CellText(const CellPosition& cell)
-{
-    return std::to_string(cell.first) + "," + std::to_string(cell.second);
-}
+struct CheckSettings {
+    bool Strict = false;
+    bool Json = false;
+    bool Quiet = false;
+    std::uint64_t Listed = ListedCells;
+};
 
-void PrintText(const MapFileContents& map, const MapStatistics& stats, const std::vector<MapProblem>& problems)
+// What a report says about a map besides its problems; the grid itself is
+// let go before the report is printed.
+struct MapSummary {
+    std::string Name;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool CaptureTheFlag = false;
+    std::size_t Textures = 0;
+    CellsEnd End;
+};
+
+// Each line as a compiler writes one, file name first, so that editors and
+// build systems pick them up: "FILE: summary: ...", "FILE:X,Y: RULE: what
+// that cell has", "FILE: RULE: what the map lacks".
+void WriteText(OutputBlocks& out, const std::string& file, const MapSummary& map, const MapStatistics& stats,
+               const std::vector<MapProblem>& problems, const CheckSettings& settings)
 {
-    PrintLine(stdout, "Name: " + map.Name);
-    std::printf("Size: %d x %d (%zu cells)\n", map.Tiles.Width(), map.Tiles.Height(), map.Tiles.CellCount());
-    std::printf("Capture the flag: %s\n", map.CaptureTheFlag ? "yes" : "no");
-    std::printf("Textures: %zu\n", map.Textures.size());
-    std::printf("Walls: %llu\n", static_cast<unsigned long long>(stats.Walls));
-    std::printf("Floor: %llu\n", static_cast<unsigned long long>(stats.Floor));
-    std::printf("Power-ups: %llu\n", static_cast<unsigned long long>(stats.PowerUps));
-    std::printf("Player spawns: %llu\n", static_cast<unsigned long long>(stats.PlayerSpawns));
-    std::printf("Flag spawns: %llu\n", static_cast<unsigned long long>(stats.FlagSpawns));
+    const std::string name = TerminalText(file);
+    if (!settings.Quiet)
+        out.Add(name + ": summary: " + TerminalText(map.Name) + ", " + std::to_string(map.Width) + " x "
+                + std::to_string(map.Height) + " cells, " + (map.CaptureTheFlag ? "" : "not ") + "capture-the-flag, "
+                + Counted(map.Textures, "texture") + ", " + Counted(stats.Walls, "wall") + ", "
+                + Counted(stats.Floor, "floor cell") + ", " + Counted(stats.PowerUps, "power-up") + ", "
+                + Counted(stats.PlayerSpawns, "player spawn") + ", " + Counted(stats.FlagSpawns, "flag spawn") + "\n");
     for (const MapProblem& problem : problems) {
-        std::string line = "problem: " + problem.Message;
-        if (!problem.FirstCells.empty()) {
-            line += ":";
-            for (const CellPosition& cell : problem.FirstCells) {
-                line += ' ';
-                line += CellText(cell);
-            }
-            if (problem.Count > problem.FirstCells.size())
-                line += " ...";
-        }
-        PrintLine(stdout, line);
+        const std::string& what = problem.CellMessage.empty() ? problem.Message : problem.CellMessage;
+        for (const CellPosition& cell : problem.FirstCells)
+            out.Add(name + ":" + std::to_string(cell.first) + "," + std::to_string(cell.second) + ": " + problem.Rule
+                    + ": " + what + "\n");
+        // The rule's own line when no cell says it all: a map-level problem,
+        // or more cells than were listed.
+        const std::size_t listed = problem.FirstCells.size();
+        if (listed == 0 || problem.Count > listed)
+            out.Add(name + ": " + problem.Rule + ": " + problem.Message
+                    + (listed ? "; the first " + std::to_string(listed) + " are listed" : "") + "\n");
     }
 }
 
-// The keys are documented in the manual and the README; build scripts rely
-// on them, so they only ever grow. Texts from the file are escaped as on the
-// terminal, which also makes them valid UTF-8.
-void PrintJson(const std::string& path, const MapReadResult& result, const MapStatistics& stats,
+std::string Json(const nlohmann::ordered_json& value)
+{
+    return value.dump();
+}
+
+// One line of JSON. Texts from files and command lines are escaped as on
+// the terminal, which also keeps them valid UTF-8. The keys are documented
+// in the manual; build scripts rely on them, so they only ever grow. The
+// cell lists are written as they go, as they can be long.
+void WriteJson(OutputBlocks& out, const std::string& file, const MapSummary& map, const MapStatistics& stats,
                const std::vector<MapProblem>& problems)
 {
-    const MapFileContents& map = result.Map;
-    nlohmann::ordered_json out;
-    out["file"] = TerminalText(path);
-    out["name"] = TerminalText(map.Name);
-    out["width"] = map.Tiles.Width();
-    out["height"] = map.Tiles.Height();
-    out["capture_the_flag"] = map.CaptureTheFlag;
-    out["textures"] = map.Textures.size();
-    out["walls"] = stats.Walls;
-    out["floor"] = stats.Floor;
-    out["power_ups"] = stats.PowerUps;
-    out["player_spawns"] = stats.PlayerSpawns;
-    out["flag_spawns"] = stats.FlagSpawns;
-    out["ended_early"] = result.EarlyEnd;
-    out["cells_read"] = result.EarlyEnd ? result.CellsRead : map.Tiles.CellCount();
-    out["problems"] = nlohmann::ordered_json::array();
-    for (const MapProblem& problem : problems) {
-        nlohmann::ordered_json entry;
-        entry["rule"] = problem.Rule;
-        entry["team"] = problem.Team ? nlohmann::ordered_json(problem.Team) : nlohmann::ordered_json(nullptr);
-        entry["count"] = problem.Count;
-        entry["cells"] = nlohmann::ordered_json::array();
-        for (const CellPosition& cell : problem.FirstCells)
-            entry["cells"].push_back({cell.first, cell.second});
-        entry["message"] = problem.Message;
-        out["problems"].push_back(std::move(entry));
+    nlohmann::ordered_json head;
+    head["file"] = TerminalText(file);
+    head["name"] = TerminalText(map.Name);
+    head["width"] = map.Width;
+    head["height"] = map.Height;
+    head["capture_the_flag"] = map.CaptureTheFlag;
+    head["textures"] = map.Textures;
+    head["walls"] = stats.Walls;
+    head["floor"] = stats.Floor;
+    head["power_ups"] = stats.PowerUps;
+    head["player_spawns"] = stats.PlayerSpawns;
+    head["flag_spawns"] = stats.FlagSpawns;
+    head["ended_early"] = map.End.EarlyEnd;
+    head["cells_read"] = map.End.EarlyEnd ? map.End.CellsRead : map.End.CellCount;
+    std::string text = Json(head);
+    text.pop_back(); // the closing brace: the problems follow
+    out.Add(text + ",\"problems\":[");
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        const MapProblem& problem = problems[i];
+        out.Add(std::string(i ? "," : "") + "{\"rule\":" + Json(problem.Rule) + ",\"team\":"
+                + (problem.Team ? std::to_string(problem.Team) : "null") + ",\"count\":" + std::to_string(problem.Count)
+                + ",\"cells\":[");
+        for (std::size_t k = 0; k < problem.FirstCells.size(); ++k)
+            out.Add(std::string(k ? "," : "") + "[" + std::to_string(problem.FirstCells[k].first) + ","
+                    + std::to_string(problem.FirstCells[k].second) + "]");
+        out.Add("],\"message\":" + Json(problem.Message) + "}");
     }
-    const std::string text = out.dump(2) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    out.Add("]}\n");
+}
+
+// A file that could not be read, for a script: its message as on standard
+// error, and the line and column of a parse error (null for other errors).
+void WriteJsonError(OutputBlocks& out, const std::string& file, const std::string& message,
+                    const MapFileError* parse)
+{
+    nlohmann::ordered_json record;
+    record["file"] = TerminalText(file);
+    nlohmann::ordered_json& error = record["error"];
+    error["message"] = TerminalText(message);
+    const bool located = parse && parse->Line > 0;
+    error["line"] = located ? nlohmann::ordered_json(parse->Line) : nlohmann::ordered_json(nullptr);
+    error["column"] = located ? nlohmann::ordered_json(parse->Column) : nlohmann::ordered_json(nullptr);
+    out.Add(Json(record) + "\n");
+}
+
+// The bytes of the grid a map will need, from its header, for the gate.
+std::uint64_t GridBytesOf(MapInput& input)
+{
+    std::optional<MapCellStream> stream;
+    input.OpenStream(stream);
+    return TileGrid::BytesFor(stream->Header().Width, stream->Header().Height);
+}
+
+// Checks one map and prints its report; returns its exit status.
+int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, OrderedOutput& output,
+             std::size_t index)
+{
+    OutputBlocks out(output, index, stdout);
+    OutputBlocks err(output, index, stderr);
+    MapSummary map;
+    std::optional<MapStatistics> stats;
+    try {
+        GatePlace place(gate, gate ? GridBytesOf(input) : 0);
+        MapReadResult result = input.Load();
+        stats.emplace(GridStatistics(result.Map, settings.Listed));
+        map = {std::move(result.Map.Name), result.Map.Tiles.Width(), result.Map.Tiles.Height(),
+               result.Map.CaptureTheFlag, result.Map.Textures.size(), EndOf(result)};
+    } catch (const std::exception& error) {
+        const std::string message = RefusalText(error, input.Name());
+        if (settings.Json)
+            WriteJsonError(out, input.Name(), message, dynamic_cast<const MapFileError*>(&error));
+        out.Flush();
+        err.Add(TerminalText("tlvtool: " + message) + "\n");
+        return FileRefused;
+    }
+    const std::vector<MapProblem> problems = stats->Problems();
+    if (settings.Json)
+        WriteJson(out, input.Name(), map, *stats, problems);
+    else
+        WriteText(out, input.Name(), map, *stats, problems, settings);
+    out.Flush();
+    const std::string early = EarlyEndText(input.Name(), map.End);
+    if (!early.empty()) {
+        err.Add(TerminalText("tlvtool: warning: " + early) + "\n");
+        return EndedEarly;
+    }
+    return settings.Strict && !problems.empty() ? Findings : Success;
+}
+
+// The processors this process may run on.
+std::uint64_t Processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int count = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return count > 0 ? static_cast<std::uint64_t>(count) : 1;
 }
 
 int RunCheck(const CheckArguments& args)
 {
-    if (args.Positional.size() != 1)
-        return UsageFailure("check takes one FILE");
-    const std::string& path = args.Positional[0];
-    MapReadResult result;
-    if (!Load(path, result))
-        return FileRefused;
-    const MapFileContents& map = result.Map;
-    MapStatistics stats(map.Textures.size(), map.CaptureTheFlag);
-    const TileGrid& grid = map.Tiles;
-    for (std::int32_t x = 0; x < grid.Width(); ++x)
-        for (std::int32_t y = 0; y < grid.Height(); ++y)
-            stats.Add(x, y, grid.At(x, y));
-    const std::vector<MapProblem> problems = stats.Problems();
-    if (args.Json)
-        PrintJson(path, result, stats, problems);
-    else
-        PrintText(map, stats, problems);
-    return EndStatus(path, EndOf(result), args.Strict && !problems.empty() ? Findings : Success);
+    CheckSettings settings{args.Strict, args.Json, args.Quiet};
+    if (args.Cells && *args.Cells == "all")
+        settings.Listed = AllCells;
+    else if (args.Cells && !ParseCount(*args.Cells, settings.Listed))
+        return UsageFailure(Name, "--cells needs a whole number of cells from 0, or all");
+    std::uint64_t jobs = Processors();
+    if (args.Jobs && (!ParseCount(*args.Jobs, jobs) || jobs == 0))
+        return UsageFailure(Name, "--jobs needs a whole number of maps to read at once, from 1");
+    if (args.Files.empty())
+        return UsageFailure(Name, "check takes one FILE or more");
+    const std::string twice = WhyStandardInputTwice(args.Files);
+    if (!twice.empty())
+        return UsageFailure(Name, twice);
+
+    std::vector<MapInput> inputs(args.Files.begin(), args.Files.end());
+    std::vector<int> statuses(inputs.size(), Success);
+    OrderedOutput output(inputs.size());
+    const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(jobs, inputs.size()));
+    std::optional<MemoryGate> gate;
+    if (threads > 1)
+        gate.emplace(FreeMemory().Bytes / 2);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < inputs.size();) {
+            try {
+                statuses[i] = CheckOne(inputs[i], settings, gate ? &*gate : nullptr, output, i);
+            } catch (const std::exception&) {
+                // Memory ran out while the report was written: what was
+                // written stands, and the file counts as refused.
+                statuses[i] = FileRefused;
+                try {
+                    output.Write(i, stderr, TerminalText("tlvtool: " + OutOfMemory("check", inputs[i].Name())) + "\n");
+                } catch (const std::exception&) {
+                }
+            }
+            output.Finish(i);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back(work);
+        output.WriteAll();
+    }
+    int status = Success;
+    for (const int one : statuses)
+        status = WorstStatus(status, one);
+    return status;
 }
 
 CommandRun Declare(CLI::App& command)
 {
     auto args = std::make_shared<CheckArguments>();
-    command.add_option("ARGUMENTS", args->Positional);
+    command.add_option("FILE", args->Files);
     command.add_flag("--strict", args->Strict);
     command.add_flag("--json", args->Json);
+    command.add_flag("--quiet", args->Quiet);
+    command.add_option_function<std::string>("--cells", [args](const std::string& value) { args->Cells = value; });
+    command.add_option_function<std::string>("--jobs", [args](const std::string& value) { args->Jobs = value; });
     return [args] { return RunCheck(*args); };
 }
 
 } // namespace
 
 const ToolCommand CheckCommand = {
-    "check",
-    "  tlvtool check FILE [--strict] [--json]\n"
-    "      Read FILE and print its name, size, capture-the-flag setting, texture\n"
-    "      count and counts of walls, floor, power-ups, player spawns and flag\n"
-    "      spawns, then each problem a level designer should fix, with how many\n"
-    "      cells have it and the first of them as X,Y: a texture index outside the\n"
-    "      texture list (other than 0 when the list is empty), a power-up kind\n"
-    "      outside 0 to 17, flag spawns on a map that is not capture-the-flag, a\n"
-    "      capture-the-flag map without a flag spawn or a player spawn for a team,\n"
-    "      no player spawn at all.\n"
-    "      --strict  exit with status 4 when there is a problem\n"
-    "      --json    print the summary and the problems as one JSON object (its\n"
-    "                keys are listed in tlvtool(1))\n",
+    Name,
+    "  tlvtool check FILE... [--strict] [--json] [--quiet] [--cells N|all] [--jobs N]\n"
+    "      Read each FILE (\"-\": standard input) and print a summary line, then\n"
+    "      the problems a level designer should fix, compiler style: a line\n"
+    "      \"FILE:X,Y: RULE: message\" for each cell listed, \"FILE: RULE: message\"\n"
+    "      for the map. The rules: a texture index outside the texture list (other\n"
+    "      than 0 when the list is empty), a power-up kind outside 0 to 17, flag\n"
+    "      spawns on a map that is not capture-the-flag, a capture-the-flag map\n"
+    "      without a flag spawn or a player spawn for a team, no player spawn.\n"
+    "      Maps are read at once, reported in the order given; the exit status is\n"
+    "      the worst of theirs, in the order 2, 3, 4, 0.\n"
+    "      --strict   exit with status 4 when there is a problem\n"
+    "      --json     print one JSON object a line (JSON Lines) for each FILE,\n"
+    "                 with a \"file\" key; a FILE that cannot be read gives an\n"
+    "                 \"error\" record (the keys are listed in tlvtool(1))\n"
+    "      --quiet    print the problems only, without the summary lines\n"
+    "      --cells N  list the first N cells of each rule (default 5), or all\n"
+    "      --jobs N   read N maps at once (default: one for each processor)\n",
     Declare,
 };
 

@@ -12,6 +12,8 @@ namespace talvor {
 
 namespace {
 
+const char* const Name = "copy";
+
 struct CopyArguments {
     std::vector<std::string> Positional; // IN OUT
 };
@@ -19,17 +21,17 @@ struct CopyArguments {
 int RunCopy(const CopyArguments& args)
 {
     if (args.Positional.size() != 2)
-        return UsageFailure("copy takes IN and OUT");
-    const std::string& input = args.Positional[0];
+        return UsageFailure(Name, "copy takes IN and OUT");
+    MapInput input(args.Positional[0]);
     MapReadResult result;
     if (!Load(input, result))
         return FileRefused;
-    const int status = RefuseOnFailure({"copy", input}, [&] {
+    const int status = RefuseOnFailure({"copy", input.Name()}, [&] {
         const MapFileContents& map = result.Map;
         Warn(SaveMapToPath(args.Positional[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Notes);
         return int{Success};
     });
-    return status == Success ? EndStatus(input, EndOf(result)) : status;
+    return status == Success ? EndStatus(input.Name(), EndOf(result)) : status;
 }
 
 CommandRun Declare(CLI::App& command)
@@ -42,10 +44,10 @@ CommandRun Declare(CLI::App& command)
 } // namespace
 
 const ToolCommand CopyCommand = {
-    "copy",
+    Name,
     "  tlvtool copy IN OUT\n"
-    "      Read IN and write it to OUT exactly as the editor saves it. OUT is replaced\n"
-    "      only once the new file is complete.\n",
+    "      Read IN (\"-\": standard input) and write it to OUT exactly as the editor\n"
+    "      saves it. OUT is replaced only once the new file is complete.\n",
     Declare,
 };
 

@@ -4,6 +4,7 @@
 #include "DiffImage.h"
 #include "DiffRun.h"
 #include "FileReplacement.h"
+#include "MapInput.h"
 #include "ChangedCells.h"
 #include "MapCellPair.h"
 #include "MapCellStream.h"
@@ -40,7 +41,7 @@ public:
     }
     void Flush()
     {
-        std::fwrite(Text.data(), 1, Text.size(), stdout);
+        WriteText(stdout, Text);
         Text.clear();
     }
 
@@ -130,11 +131,11 @@ CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, co
 
 // Opens the image's target first, so that a refused one costs no reading.
 struct DiffPng {
-    DiffPng(const std::string& path, const std::vector<std::string>& maps) : File(path, "write"), Path(path)
+    DiffPng(const std::string& path, const std::vector<const MapInput*>& maps) : File(path, "write"), Path(path)
     {
-        for (const std::string& map : maps) {
-            struct stat source {};
-            if (::stat(map.c_str(), &source) == 0 && File.Replaces(source))
+        for (const MapInput* map : maps) {
+            const std::optional<struct stat> source = map->Identity();
+            if (source && File.Replaces(*source))
                 File.Fail("it is one of the maps being compared; nothing was written");
         }
     }
@@ -146,28 +147,32 @@ struct DiffPng {
 
 int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options, bool forGit)
 {
+    MapInput oldInput(oldPath), newInput(newPath);
     std::optional<MapCellStream> old, now;
     std::optional<ChangedCellWalk> walk; // after the streams: it may hold streams over their files
     bool differs = false;
-    CommandStep step{"compare", oldPath};
+    CommandStep step{"compare", oldInput.Name()};
     const int status = RefuseOnFailure(step, [&] {
         Output out; // flushed before a refusal is reported, too
-        old.emplace(oldPath);
-        now.emplace(newPath);
+        oldInput.OpenStream(old);
+        newInput.OpenStream(now);
         const MapHeader& a = old->Header();
         const MapHeader& b = now->Header();
         const bool sameSize = a.Width == b.Width && a.Height == b.Height;
         std::optional<DiffPng> png;
         std::optional<StreamedMapImage> image;
         if (options.Png) {
-            png.emplace(*options.Png, std::vector<std::string>{oldPath, newPath});
-            const int pitch = DefaultCellPixels(b.Width, b.Height);
-            step = {"draw", newPath};
+            png.emplace(*options.Png, std::vector<const MapInput*>{&oldInput, &newInput});
+            const int pitch = options.CellPixels ? options.CellPixels : DefaultCellPixels(b.Width, b.Height);
+            const std::string tooLarge = WhyImageTooLarge(b.Width, b.Height, pitch);
+            if (!tooLarge.empty())
+                return UsageFailure("diff", "\"" + newInput.Name() + "\": " + tooLarge);
+            step = {"draw", newInput.Name()};
             RequireMemory(ImageBytes(b.Width, b.Height, pitch),
                           "an image of " + std::to_string(b.Width * pitch) + " x " + std::to_string(b.Height * pitch)
                               + " pixels");
             image.emplace(b.Width, b.Height, pitch);
-            step = {"compare", oldPath};
+            step = {"compare", oldInput.Name()};
         }
         std::size_t headerCount = 0, textureCount = 0;
         for (const std::string& line : HeaderChanges(a, b, headerCount, textureCount))
@@ -199,8 +204,8 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
     // The streams that read the last cells know where each file ended.
     const CellsEnd oldEnd = EndOf(walk ? walk->OldEnd() : *old);
     const CellsEnd newEnd = EndOf(walk ? walk->NewEnd() : *now);
-    WarnEarlyEnd(oldPath, oldEnd);
-    WarnEarlyEnd(newPath, newEnd);
+    WarnEarlyEnd(oldInput.Name(), oldEnd);
+    WarnEarlyEnd(newInput.Name(), newEnd);
     if (oldEnd.EarlyEnd || newEnd.EarlyEnd)
         return EndedEarly;
     return differs ? Findings : Success;
@@ -211,21 +216,31 @@ namespace {
 struct DiffArguments {
     std::vector<std::string> Positional; // OLD NEW
     std::optional<std::string> Png;
+    std::optional<std::string> Cell;
     std::optional<std::string> Limit;
 };
+
+const char* const Name = "diff";
 
 int RunDiffCommand(const DiffArguments& args)
 {
     DiffOptions options;
     if (args.Limit && !ParseCount(*args.Limit, options.Limit))
-        return UsageFailure("--limit needs a whole number of cells from 0");
+        return UsageFailure(Name, "--limit needs a whole number of cells from 0");
     if (args.Png) {
         if (args.Png->empty())
-            return UsageFailure("--png needs a file name");
+            return UsageFailure(Name, "--png needs a file name");
         options.Png = args.Png;
     }
+    if (args.Cell && !args.Png)
+        return UsageFailure(Name, "--cell goes with --png: it sets the pixels per cell of the image");
+    if (args.Cell && !ParseExtent(*args.Cell, options.CellPixels))
+        return UsageFailure(Name, "--cell needs a whole number of pixels from 1 to 9999");
     if (args.Positional.size() != 2)
-        return UsageFailure("diff takes OLD and NEW");
+        return UsageFailure(Name, "diff takes OLD and NEW");
+    const std::string twice = WhyStandardInputTwice(args.Positional);
+    if (!twice.empty())
+        return UsageFailure(Name, twice);
     return RunDiff(args.Positional[0], args.Positional[1], options, false);
 }
 
@@ -234,6 +249,7 @@ CommandRun Declare(CLI::App& command)
     auto args = std::make_shared<DiffArguments>();
     command.add_option("ARGUMENTS", args->Positional);
     command.add_option_function<std::string>("--png", [args](const std::string& value) { args->Png = value; });
+    command.add_option_function<std::string>("--cell", [args](const std::string& value) { args->Cell = value; });
     command.add_option_function<std::string>("--limit", [args](const std::string& value) { args->Limit = value; });
     return [args] { return RunDiffCommand(*args); };
 }
@@ -241,14 +257,17 @@ CommandRun Declare(CLI::App& command)
 } // namespace
 
 const ToolCommand DiffCommand = {
-    "diff",
-    "  tlvtool diff OLD NEW [--png OUT] [--limit N]\n"
-    "      Print what changed from OLD to NEW: the name, size, capture-the-flag\n"
-    "      and texture list (added, removed, renamed, by position), then each\n"
-    "      changed cell in file order as \"X,Y: Field old -> new\", then the counts.\n"
+    Name,
+    "  tlvtool diff OLD NEW [--png OUT] [--cell N] [--limit N]\n"
+    "      Print what changed from OLD to NEW (either may be \"-\": standard input):\n"
+    "      the name, size, capture-the-flag and texture list (added, removed,\n"
+    "      renamed, by position), then each changed cell in file order as\n"
+    "      \"X,Y: Field old -> new\", then the counts.\n"
     "      Maps of the same size are compared as they are read, in little memory.\n"
     "      --png OUT  also draw NEW in the editor's colours, changed cells framed\n"
-    "                 in magenta (filled when a cell is under 3 pixels)\n"
+    "                 in magenta, 2 pixels wide or an eighth of a cell (filled\n"
+    "                 when a cell is under 5 pixels)\n"
+    "      --cell N   the image's pixels per cell (default as for render)\n"
     "      --limit N  list at most N cells (the counts stay whole)\n",
     Declare,
 };

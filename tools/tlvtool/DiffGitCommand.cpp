@@ -18,7 +18,7 @@ namespace {
 int RunDiffGit(const std::vector<std::string>& git)
 {
     if (git.size() != 7 && git.size() != 9)
-        return UsageFailure("diff-git takes the seven (or nine) arguments git gives an external diff driver");
+        return UsageFailure("diff-git", "diff-git takes the seven (or nine) arguments git gives an external diff driver");
     const std::string& path = git[0];
     const std::string& oldFile = git[1];
     const std::string& newFile = git[4];
@@ -55,7 +55,7 @@ const ToolCommand DiffGitCommand = {
     "  tlvtool diff-git PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
     "      diff as git's external diff driver (exits 0 unless a map is refused):\n"
     "      git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
-    "      *.tlv diff=tlv\n",
+    "      *.tlv -text diff=tlv\n",
     Declare,
 };
 

@@ -5,14 +5,9 @@
 
 namespace talvor {
 
-// The colour that marks a changed cell in `tlvtool diff --png`: one the
-// editor's legend does not use.
-inline constexpr Rgb ChangedCellColour {255, 0, 255};
-
 // An image of a map drawn cell by cell as a stream gives them, each cell a
-// square of its editor colour; a changed cell gets a one-pixel frame in
-// ChangedCellColour, or is filled with it when its square is under 3
-// pixels.
+// square of its editor colour; a changed cell is marked as MarkCell marks
+// one.
 class StreamedMapImage {
 public:
     StreamedMapImage(std::int32_t width, std::int32_t height, int cellPixels);
@@ -20,7 +15,6 @@ public:
     const RgbImage& Image() const { return Pixels; }
 
 private:
-    void Fill(int left, int top, int right, int bottom, Rgb colour);
     RgbImage Pixels;
     int Pitch;
 };

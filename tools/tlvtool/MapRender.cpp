@@ -8,7 +8,7 @@ namespace talvor {
 
 int DefaultCellPixels(std::int32_t width, std::int32_t height)
 {
-    return std::max(1, 4096 / std::max(width, height));
+    return std::clamp(4096 / std::max(width, height), 1, 8);
 }
 
 std::uint64_t ImageBytes(std::int32_t width, std::int32_t height, int cellPixels)
@@ -44,6 +44,25 @@ void FillImageRect(RgbImage& image, int left, int top, int right, int bottom, Rg
             *p++ = colour.Blue;
         }
     }
+}
+
+int MarkWidth(int pitch)
+{
+    return std::max(2, pitch / 8);
+}
+
+void MarkCell(RgbImage& image, std::int32_t x, std::int32_t y, int pitch)
+{
+    const int left = x * pitch, top = y * pitch, right = left + pitch, bottom = top + pitch;
+    const int width = MarkWidth(pitch);
+    if (2 * width >= pitch) {
+        FillImageRect(image, left, top, right, bottom, MarkColour);
+        return;
+    }
+    FillImageRect(image, left, top, right, top + width, MarkColour);
+    FillImageRect(image, left, bottom - width, right, bottom, MarkColour);
+    FillImageRect(image, left, top, left + width, bottom, MarkColour);
+    FillImageRect(image, right - width, top, right, bottom, MarkColour);
 }
 
 namespace {

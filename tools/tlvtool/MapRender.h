@@ -29,8 +29,8 @@ struct RgbImage {
 inline constexpr std::int64_t MaxImageSide = 16384;
 inline constexpr std::int64_t MaxImageBytes = std::int64_t{1} << 30;
 
-// The pitch used when none is given: the largest that keeps the longer side
-// at most 4096 pixels, and at least 1.
+// The pitch used when none is given: 8 pixels, or fewer where that keeps
+// the longer side at most 4096 pixels, and at least 1.
 int DefaultCellPixels(std::int32_t width, std::int32_t height);
 
 // Bytes of the RGB pixels of an image of this map at this pitch.
@@ -44,5 +44,18 @@ std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPi
 void FillImageRect(RgbImage& image, int left, int top, int right, int bottom, Rgb colour);
 
 RgbImage RenderMap(const TileGrid& grid, const RenderOptions& options);
+
+// The colour that marks a cell, a changed one (diff --png) or one with a
+// problem (render --problems): one the editor's legend does not use.
+inline constexpr Rgb MarkColour {255, 0, 255};
+
+// The width of a mark's frame on cells of `pitch` pixels: 2 pixels, or an
+// eighth of the cell when that is more, so that it still shows when the
+// image is scaled down to a screen.
+int MarkWidth(int pitch);
+
+// Frames cell (x, y) of an image of cells of `pitch` pixels in MarkColour,
+// or fills it where the frame would leave no inside.
+void MarkCell(RgbImage& image, std::int32_t x, std::int32_t y, int pitch);
 
 } // namespace talvor

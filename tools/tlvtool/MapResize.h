@@ -23,10 +23,31 @@ std::optional<ResizeAnchor> ParseAnchor(const std::string& text);
 // start, new - old at the end, floor((new - old) / 2) in the middle.
 std::int32_t AnchorOffset(int side, std::int32_t oldExtent, std::int32_t newExtent);
 
+// Cells of the old map that a resize loses, and what they held.
+struct LostCells {
+    std::uint64_t Cells = 0;
+    std::uint64_t Walls = 0;
+    std::uint64_t PlayerSpawns = 0;
+    std::uint64_t FlagSpawns = 0;
+    std::uint64_t PowerUps = 0;
+    void Add(const TTile& tile);
+};
+
+// What a resize lost: the old cells that fell outside the new map, those
+// that the new ring replaced with something else, and, to compare, how
+// many player and flag spawns the old map had.
+struct ResizeLosses {
+    LostCells Cut;
+    LostCells UnderRing;
+    std::uint64_t PlayerSpawns = 0;
+    std::uint64_t FlagSpawns = 0;
+};
+
 // The cells of `old` placed in a new grid of `width` x `height` by `anchor`,
 // cut where the new map is smaller. The other cells are empty floor; with
 // `ring` the new map's outer ring is made of indestructible walls, as a new
-// map's is, over whatever cells landed there.
-TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, bool ring);
+// map's is, over whatever cells landed there. `losses` learns what was lost.
+TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, bool ring,
+                     ResizeLosses& losses);
 
 } // namespace talvor

@@ -1,14 +1,25 @@
 #include "MapStatistics.h"
 
 #include "CellFields.h"
+#include "MemoryBudget.h"
 #include "PowerUps.h"
+
+#include <algorithm>
 
 namespace talvor {
 
-void MapStatistics::CellList::Note(std::int32_t x, std::int32_t y)
+void MapStatistics::Note(CellList& list, std::int32_t x, std::int32_t y)
 {
-    if (Count++ < ListedCells)
-        First.emplace_back(x, y);
+    if (list.Count++ >= Listed)
+        return;
+    // Listing every cell of a large map can take much memory: it is asked
+    // for before the list grows past what needs no asking.
+    if (list.First.size() == list.First.capacity()) {
+        const std::size_t more = std::max<std::size_t>(16, list.First.size() * 2);
+        RequireMemory(more * sizeof(CellPosition), "the list of " + std::to_string(more) + " cells with a problem");
+        list.First.reserve(more);
+    }
+    list.First.emplace_back(x, y);
 }
 
 // Index 0 with an empty list is how every new map starts: not a problem.
@@ -28,7 +39,7 @@ void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
         return true;
     });
     if (badTexture)
-        BadTextures.Note(x, y);
+        Note(BadTextures, x, y);
     if (t.Wall) {
         ++Walls;
         return;
@@ -36,7 +47,7 @@ void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
     ++Floor;
     PowerUps += t.PowerType != 0;
     if (!IsPowerUpKind(t.PowerType))
-        BadPowerTypes.Note(x, y);
+        Note(BadPowerTypes, x, y);
     const std::size_t team = t.Team ? 1 : 0;
     if (t.Spawn) {
         ++PlayerSpawns;
@@ -45,7 +56,7 @@ void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
     if (t.Flag) {
         ++FlagSpawns;
         ++TeamFlagSpawns[team];
-        Flags.Note(x, y);
+        Note(Flags, x, y);
     }
 }
 
@@ -55,10 +66,11 @@ std::vector<MapProblem> MapStatistics::Problems() const
     auto cells = [&](const char* rule, const CellList& list, const std::string& what) {
         if (list.Count)
             problems.push_back({rule, 0, list.Count, list.First,
-                                std::to_string(list.Count) + (list.Count == 1 ? " cell has " : " cells have ") + what});
+                                std::to_string(list.Count) + (list.Count == 1 ? " cell has " : " cells have ") + what,
+                                what});
     };
     auto missing = [&](const char* rule, int team, const std::string& what) {
-        problems.push_back({rule, team, 0, {}, what});
+        problems.push_back({rule, team, 0, {}, what, {}});
     };
     cells("texture-index", BadTextures,
           Textures == 0 ? std::string("a texture index other than 0 but the texture list is empty")
@@ -79,6 +91,16 @@ std::vector<MapProblem> MapStatistics::Problems() const
                 missing("team-without-player-spawn", team,
                         "the capture-the-flag map has no player spawn for team " + std::to_string(team));
     return problems;
+}
+
+MapStatistics GridStatistics(const MapFileContents& map, std::uint64_t listed)
+{
+    MapStatistics stats(map.Textures.size(), map.CaptureTheFlag, listed);
+    const TileGrid& grid = map.Tiles;
+    for (std::int32_t x = 0; x < grid.Width(); ++x)
+        for (std::int32_t y = 0; y < grid.Height(); ++y)
+            stats.Add(x, y, grid.At(x, y));
+    return stats;
 }
 
 } // namespace talvor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MapFileTypes.h"
 #include "TTile.h"
 
 #include <array>
@@ -18,16 +19,21 @@ struct MapProblem {
     int Team = 0;             // 1 or 2 for the rules about one team, else 0
     std::uint64_t Count = 0;  // cells that break the rule (0 for something missing)
     std::vector<CellPosition> FirstCells; // the first few of them, in file order
-    std::string Message;      // what is wrong, in words
+    std::string Message;      // what is wrong, in words: "2 cells have a power-up kind outside 0 to 17"
+    std::string CellMessage;  // what one of those cells has: "a power-up kind outside 0 to 17"; empty for the map's
 };
 
-// How many cells of a problem `tlvtool check` lists.
-inline constexpr std::size_t ListedCells = 5;
+// How many cells of a problem `tlvtool check` lists unless told otherwise,
+// and the limit that lists every one.
+inline constexpr std::uint64_t ListedCells = 5;
+inline constexpr std::uint64_t AllCells = ~std::uint64_t{0};
 
 // Counts and problems of a map, gathered cell by cell in file order.
 class MapStatistics {
 public:
-    MapStatistics(std::size_t textureCount, bool captureTheFlag) : Textures(textureCount), CaptureTheFlag(captureTheFlag) {}
+    // `listed`: how many cells of each problem to keep, in file order.
+    MapStatistics(std::size_t textureCount, bool captureTheFlag, std::uint64_t listed = ListedCells)
+        : Textures(textureCount), CaptureTheFlag(captureTheFlag), Listed(listed) {}
 
     // One cell as the reader gives it (the fields of the other kind cleared).
     void Add(std::int32_t x, std::int32_t y, const TTile& tile);
@@ -45,15 +51,19 @@ private:
     struct CellList {
         std::uint64_t Count = 0;
         std::vector<CellPosition> First;
-        void Note(std::int32_t x, std::int32_t y);
     };
+    void Note(CellList& list, std::int32_t x, std::int32_t y);
     bool BadTexture(std::int32_t index) const;
 
     std::size_t Textures;
     bool CaptureTheFlag;
+    std::uint64_t Listed;
     CellList BadTextures, BadPowerTypes, Flags;
     std::array<std::uint64_t, 2> TeamPlayerSpawns {};
     std::array<std::uint64_t, 2> TeamFlagSpawns {};
 };
+
+// The statistics of a whole grid, every cell added in file order.
+MapStatistics GridStatistics(const MapFileContents& map, std::uint64_t listed);
 
 } // namespace talvor

@@ -3,6 +3,7 @@
 
 #include "MapFileIO.h"
 #include "MapNames.h"
+#include "TerminalText.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
@@ -13,26 +14,47 @@ namespace talvor {
 
 namespace {
 
+const char* const Name = "new";
+
 struct NewArguments {
     std::vector<std::string> Positional; // WIDTH HEIGHT OUT
     std::string Name = "Name";
+    bool CaptureTheFlag = false;
+    std::vector<std::string> Textures; // in list order
 };
+
+// Why Texture > Add would not take `name`, or empty: it takes a file's name
+// without its folder, which a map file must keep as it is.
+std::string WhyNotATextureName(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return "a texture is named by its file's name without the folder, as Texture > Add names it";
+    const std::string why = WhyNameWillNotReadBack(name);
+    return why.empty() ? why : "a map file could not keep its name, as " + why;
+}
 
 int RunNew(const NewArguments& args)
 {
     const std::string why = WhyNameWillNotReadBack(args.Name);
     if (!why.empty())
-        return UsageFailure("the map name must be one word of 1 to 255 bytes without white space (" + why + ")");
+        return UsageFailure(Name, "the map name must be one word of 1 to 255 bytes without white space (" + why + ")");
+    for (const std::string& texture : args.Textures) {
+        const std::string whyNot = WhyNotATextureName(texture);
+        if (!whyNot.empty())
+            return UsageFailure(Name, "cannot add the texture \"" + TerminalText(texture) + "\": " + whyNot);
+    }
     const std::vector<std::string>& positional = args.Positional;
     if (positional.size() != 3)
-        return UsageFailure("new takes WIDTH HEIGHT OUT");
+        return UsageFailure(Name, "new takes WIDTH HEIGHT OUT");
     std::int32_t width = 0, height = 0;
     if (!ParseExtent(positional[0], width) || !ParseExtent(positional[1], height))
-        return UsageFailure("WIDTH and HEIGHT must be whole numbers from 1 to 9999");
+        return UsageFailure(Name, "WIDTH and HEIGHT must be whole numbers from 1 to 9999");
     return RefuseOnFailure({"make", positional[2], TileGrid::BytesFor(width, height)}, [&] {
         const TileGrid grid = TileGrid::CreateReset(width, height);
-        const TextureList textures;
-        Warn(SaveMapToPath(positional[2], MapFileView{args.Name, textures, false, grid}).Notes);
+        TextureList textures;
+        for (const std::string& texture : args.Textures)
+            textures.push_back(texture);
+        Warn(SaveMapToPath(positional[2], MapFileView{args.Name, textures, args.CaptureTheFlag, grid}).Notes);
         return int{Success};
     });
 }
@@ -42,17 +64,25 @@ CommandRun Declare(CLI::App& command)
     auto args = std::make_shared<NewArguments>();
     command.add_option("ARGUMENTS", args->Positional);
     command.add_option("--name", args->Name);
+    command.add_flag("--ctf", args->CaptureTheFlag);
+    // One name each time it is given: a name never takes the arguments after it.
+    command.add_option("--texture", args->Textures)->allow_extra_args(false);
     return [args] { return RunNew(*args); };
 }
 
 } // namespace
 
 const ToolCommand NewCommand = {
-    "new",
-    "  tlvtool new WIDTH HEIGHT OUT [--name NAME]\n"
+    Name,
+    "  tlvtool new WIDTH HEIGHT OUT [--name NAME] [--ctf] [--texture NAME]...\n"
     "      Write a new map of WIDTH x HEIGHT cells (1 to 9999 each): floor ringed by\n"
-    "      indestructible walls, no textures, named NAME (default \"Name\"; one word\n"
-    "      of 1 to 255 bytes).\n",
+    "      indestructible walls, named NAME (default \"Name\"; one word of 1 to 255\n"
+    "      bytes).\n"
+    "      --ctf           make it a capture-the-flag map\n"
+    "      --texture NAME  add NAME to the texture list, as Texture > Add does (a\n"
+    "                      file's name without its folder, one word of 1 to 255\n"
+    "                      bytes); repeat it for more, in list order. Every cell\n"
+    "                      uses the first.\n",
     Declare,
 };
 

@@ -1,9 +1,9 @@
-// render: the whole map as a PNG image, in the editor's colours.
+// render: whole maps as PNG images, in the editor's colours.
 #include "ToolCommand.h"
 
 #include "FileReplacement.h"
-#include "MapFileIO.h"
 #include "MapRender.h"
+#include "MapStatistics.h"
 #include "PngWriter.h"
 #include "ToolSupport.h"
 
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -19,11 +20,15 @@ namespace talvor {
 
 namespace {
 
+const char* const Name = "render";
+
 struct RenderArguments {
-    std::vector<std::string> Positional; // FILE OUT.png
+    std::vector<std::string> Positional; // FILE OUT.png, or FILE... with --out-dir
     std::optional<std::string> Cell;
     std::optional<std::string> Select;
+    std::optional<std::string> OutDir;
     bool Grid = false;
+    bool Problems = false;
 };
 
 // "X,Y" with X and Y whole numbers from 0 up to the 32-bit limit.
@@ -40,51 +45,102 @@ bool ParseCell(const std::string& value, std::int32_t& x, std::int32_t& y)
         && x >= 0 && y >= 0;
 }
 
-int RunRender(const RenderArguments& args)
+// The image of MAP.tlv in a folder: MAP.png.
+std::string ImageName(const std::string& map)
 {
-    RenderOptions options;
-    options.Grid = args.Grid;
-    if (args.Cell && !ParseExtent(*args.Cell, options.CellPixels))
-        return UsageFailure("--cell needs a whole number of pixels from 1 to 9999");
-    if (args.Select) {
-        std::int32_t x = 0, y = 0;
-        if (!ParseCell(*args.Select, x, y))
-            return UsageFailure("--select needs a cell as X,Y (whole numbers from 0)");
-        options.Select = std::make_pair(x, y);
-    }
-    if (args.Positional.size() != 2)
-        return UsageFailure("render takes FILE and OUT.png");
-    const std::string& input = args.Positional[0];
-    const std::string& output = args.Positional[1];
+    std::string name = map.substr(map.find_last_of('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tlv") == 0)
+        name.resize(name.size() - 4);
+    return name + ".png";
+}
+
+// Draws one map into `output`; returns its exit status.
+int RenderOne(MapInput& input, const std::string& output, RenderOptions options, bool cellGiven, bool problems)
+{
     MapReadResult result;
     if (!Load(input, result))
         return FileRefused;
     const TileGrid& grid = result.Map.Tiles;
     if (options.Select && !grid.Contains(options.Select->first, options.Select->second))
-        return UsageFailure("--select " + std::to_string(options.Select->first) + "," + std::to_string(options.Select->second)
-                            + " lies outside the " + std::to_string(grid.Width()) + " x " + std::to_string(grid.Height())
-                            + " map");
-    if (!args.Cell)
+        return UsageFailure(Name, "--select " + std::to_string(options.Select->first) + ","
+                                      + std::to_string(options.Select->second) + " lies outside the "
+                                      + std::to_string(grid.Width()) + " x " + std::to_string(grid.Height()) + " map");
+    if (!cellGiven)
         options.CellPixels = DefaultCellPixels(grid.Width(), grid.Height());
     const std::string tooLarge = WhyImageTooLarge(grid.Width(), grid.Height(), options.CellPixels);
     if (!tooLarge.empty())
-        return UsageFailure(tooLarge);
+        return UsageFailure(Name, "\"" + input.Name() + "\": " + tooLarge);
     const std::uint64_t imageBytes = ImageBytes(grid.Width(), grid.Height(), options.CellPixels);
-    const int status = RefuseOnFailure({"render", input, imageBytes}, [&] {
+    const int status = RefuseOnFailure({"render", input.Name(), imageBytes}, [&] {
         // Through a temporary file renamed over OUT, as maps are saved: a
         // failed or killed render leaves OUT as it was.
         FileReplacement image(output, "write");
-        struct stat source {};
-        if (::stat(input.c_str(), &source) == 0 && image.Replaces(source))
+        const std::optional<struct stat> source = input.Identity();
+        if (source && image.Replaces(*source))
             image.Fail("it is the map being rendered; nothing was written");
         RequireMemory(imageBytes, "an image of " + std::to_string(std::int64_t{grid.Width()} * options.CellPixels) + " x "
                                       + std::to_string(std::int64_t{grid.Height()} * options.CellPixels) + " pixels");
-        WritePng(image.Fd(), output, RenderMap(grid, options));
+        RgbImage pixels = RenderMap(grid, options);
+        if (problems)
+            for (const MapProblem& problem : GridStatistics(result.Map, AllCells).Problems())
+                for (const CellPosition& cell : problem.FirstCells)
+                    MarkCell(pixels, cell.first, cell.second, options.CellPixels);
+        WritePng(image.Fd(), output, pixels);
         image.Finish();
         Warn(image.Replace());
         return int{Success};
     });
-    return status == Success ? EndStatus(input, EndOf(result)) : status;
+    return status == Success ? EndStatus(input.Name(), EndOf(result)) : status;
+}
+
+int RunRender(const RenderArguments& args)
+{
+    RenderOptions options;
+    options.Grid = args.Grid;
+    if (args.Cell && !ParseExtent(*args.Cell, options.CellPixels))
+        return UsageFailure(Name, "--cell needs a whole number of pixels from 1 to 9999");
+    if (args.Select) {
+        std::int32_t x = 0, y = 0;
+        if (!ParseCell(*args.Select, x, y))
+            return UsageFailure(Name, "--select needs a cell as X,Y (whole numbers from 0)");
+        options.Select = std::make_pair(x, y);
+    }
+    const std::string twice = WhyStandardInputTwice(args.Positional);
+    if (!twice.empty())
+        return UsageFailure(Name, twice);
+    if (!args.OutDir) {
+        if (args.Positional.size() != 2)
+            return UsageFailure(Name, "render takes FILE and OUT.png, or FILE... and --out-dir DIR");
+        MapInput input(args.Positional[0]);
+        return RenderOne(input, args.Positional[1], options, args.Cell.has_value(), args.Problems);
+    }
+
+    // One image a map, each named after its map.
+    if (args.Positional.empty())
+        return UsageFailure(Name, "render --out-dir takes one FILE or more");
+    if (options.Select)
+        return UsageFailure(Name, "--select goes with one FILE and OUT.png, not with --out-dir");
+    if (args.OutDir->empty())
+        return UsageFailure(Name, "--out-dir needs a folder");
+    std::map<std::string, std::string> drawnTo; // image name -> its map
+    for (const std::string& map : args.Positional) {
+        if (map == MapInput::StandardInput)
+            return UsageFailure(Name, "standard input has no name to give its image: use FILE OUT.png");
+        const auto [at, added] = drawnTo.emplace(ImageName(map), map);
+        if (!added)
+            return UsageFailure(Name, "\"" + at->second + "\" and \"" + map + "\" would both be drawn to \""
+                                          + *args.OutDir + "/" + at->first + "\"");
+    }
+    struct stat folder {};
+    if (::stat(args.OutDir->c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return Fail(FileRefused, "Cannot write images into \"" + *args.OutDir + "\": it is not a folder");
+    int status = Success;
+    for (const std::string& map : args.Positional) {
+        MapInput input(map);
+        status = WorstStatus(status, RenderOne(input, *args.OutDir + "/" + ImageName(map), options,
+                                               args.Cell.has_value(), args.Problems));
+    }
+    return status;
 }
 
 CommandRun Declare(CLI::App& command)
@@ -93,21 +149,29 @@ CommandRun Declare(CLI::App& command)
     command.add_option("ARGUMENTS", args->Positional);
     command.add_option_function<std::string>("--cell", [args](const std::string& value) { args->Cell = value; });
     command.add_option_function<std::string>("--select", [args](const std::string& value) { args->Select = value; });
+    command.add_option_function<std::string>("--out-dir", [args](const std::string& value) { args->OutDir = value; });
     command.add_flag("--grid", args->Grid);
+    command.add_flag("--problems", args->Problems);
     return [args] { return RunRender(*args); };
 }
 
 } // namespace
 
 const ToolCommand RenderCommand = {
-    "render",
-    "  tlvtool render FILE OUT.png [--cell N] [--grid] [--select X,Y]\n"
-    "      Draw the whole map as a PNG image, each cell in the editor's colours.\n"
-    "      --cell N      pixels per cell (default: the most that keeps the longer\n"
-    "                    side at most 4096 pixels, at least 1)\n"
-    "      --grid        one-pixel white lines between cells, as in the editor\n"
-    "                    (with --cell 3 or more)\n"
-    "      --select X,Y  outline cell (X, Y) as the editor outlines the selection\n"
+    Name,
+    "  tlvtool render FILE OUT.png [--cell N] [--grid] [--select X,Y] [--problems]\n"
+    "  tlvtool render FILE... --out-dir DIR [--cell N] [--grid] [--problems]\n"
+    "      Draw the whole map FILE (\"-\": standard input) as a PNG image, each cell\n"
+    "      in the editor's colours; with --out-dir, each FILE into DIR, named after\n"
+    "      it (maps/arena.tlv as DIR/arena.png).\n"
+    "      --cell N       pixels per cell (default 8, fewer where the longer side\n"
+    "                     would pass 4096 pixels; at least 1)\n"
+    "      --grid         one-pixel white lines between cells, as in the editor\n"
+    "                     (with --cell 3 or more)\n"
+    "      --select X,Y   outline cell (X, Y) as the editor outlines the selection\n"
+    "      --problems     frame in magenta every cell that has a problem check\n"
+    "                     lists by cell\n"
+    "      --out-dir DIR  write each map's image into the folder DIR\n"
     "      Images over 16384 pixels a side or 1 GiB are refused (use a smaller\n"
     "      --cell). OUT.png is replaced only once the new image is complete, and\n"
     "      never by an image of FILE itself. Needs no display.\n",

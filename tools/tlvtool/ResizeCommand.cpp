@@ -1,4 +1,4 @@
-// resize: a new size that keeps the cells.
+// resize: a new size that keeps the cells, and says what it could not keep.
 #include "ToolCommand.h"
 
 #include "MapFileIO.h"
@@ -13,32 +13,63 @@ namespace talvor {
 
 namespace {
 
+const char* const Name = "resize";
+
 struct ResizeArguments {
     std::vector<std::string> Positional; // IN OUT WIDTH HEIGHT
     std::string Anchor = "nw";
     bool Ring = false;
 };
 
+// "600 cells of "IN" were cut (120 walls, 1 player spawn, ...)".
+std::string LostText(const LostCells& lost, const std::string& input, const char* how)
+{
+    return Counted(lost.Cells, "cell") + " of \"" + input + "\" " + (lost.Cells == 1 ? "was " : "were ") + how + " ("
+           + Counted(lost.Walls, "wall") + ", " + Counted(lost.PlayerSpawns, "player spawn") + ", "
+           + Counted(lost.FlagSpawns, "flag spawn") + ", " + Counted(lost.PowerUps, "power-up") + ")";
+}
+
+// What the resize lost, on stderr: the counts, and a warning when the game
+// loses spawns or flags by it.
+void ReportLosses(const ResizeLosses& losses, const std::string& input, const std::string& output)
+{
+    if (losses.Cut.Cells)
+        PrintLine(stderr, "tlvtool: " + LostText(losses.Cut, input, "cut"));
+    if (losses.UnderRing.Cells)
+        PrintLine(stderr, "tlvtool: " + LostText(losses.UnderRing, input, "replaced by the new ring"));
+    const std::uint64_t spawns = losses.Cut.PlayerSpawns + losses.UnderRing.PlayerSpawns;
+    const std::uint64_t flags = losses.Cut.FlagSpawns + losses.UnderRing.FlagSpawns;
+    if (spawns)
+        Warn("\"" + output + "\" has lost " + std::to_string(spawns) + " of the " + Counted(losses.PlayerSpawns, "player spawn")
+             + " of \"" + input + "\"");
+    if (flags)
+        Warn("\"" + output + "\" has lost " + std::to_string(flags) + " of the " + Counted(losses.FlagSpawns, "flag spawn")
+             + " of \"" + input + "\"");
+}
+
 int RunResize(const ResizeArguments& args)
 {
     const std::optional<ResizeAnchor> anchor = ParseAnchor(args.Anchor);
     if (!anchor)
-        return UsageFailure("--anchor must be one of nw, n, ne, w, center, e, sw, s, se");
+        return UsageFailure(Name, "--anchor must be one of nw, n, ne, w, center, e, sw, s, se");
     if (args.Positional.size() != 4)
-        return UsageFailure("resize takes IN OUT WIDTH HEIGHT");
-    const std::string& input = args.Positional[0];
+        return UsageFailure(Name, "resize takes IN OUT WIDTH HEIGHT");
+    MapInput input(args.Positional[0]);
     const std::string& output = args.Positional[1];
     std::int32_t width = 0, height = 0;
     if (!ParseExtent(args.Positional[2], width) || !ParseExtent(args.Positional[3], height))
-        return UsageFailure("WIDTH and HEIGHT must be whole numbers from 1 to 9999");
+        return UsageFailure(Name, "WIDTH and HEIGHT must be whole numbers from 1 to 9999");
     // The old map is read cell by cell into the new grid, so the only large
     // block is the new grid, checked against free memory as copy's is.
-    return RefuseOnFailure({"resize", input, TileGrid::BytesFor(width, height)}, [&] {
-        MapCellStream old(input);
-        const TileGrid grid = ResizeCells(old, width, height, *anchor, args.Ring);
-        const MapHeader& header = old.Header();
+    return RefuseOnFailure({"resize", input.Name(), TileGrid::BytesFor(width, height)}, [&] {
+        std::optional<MapCellStream> old;
+        input.OpenStream(old);
+        ResizeLosses losses;
+        const TileGrid grid = ResizeCells(*old, width, height, *anchor, args.Ring, losses);
+        const MapHeader& header = old->Header();
         Warn(SaveMapToPath(output, MapFileView{header.Name, header.Textures, header.CaptureTheFlag, grid}).Notes);
-        return EndStatus(input, EndOf(old));
+        ReportLosses(losses, input.Name(), output);
+        return EndStatus(input.Name(), EndOf(*old));
     });
 }
 
@@ -54,16 +85,19 @@ CommandRun Declare(CLI::App& command)
 } // namespace
 
 const ToolCommand ResizeCommand = {
-    "resize",
+    Name,
     "  tlvtool resize IN OUT WIDTH HEIGHT [--anchor POS] [--ring]\n"
-    "      Write IN at a new size of WIDTH x HEIGHT cells (1 to 9999 each) to OUT,\n"
-    "      keeping its cells, name, capture-the-flag setting and texture list.\n"
+    "      Write IN (\"-\": standard input) at a new size of WIDTH x HEIGHT cells\n"
+    "      (1 to 9999 each) to OUT, keeping its cells, name, capture-the-flag\n"
+    "      setting and texture list.\n"
     "      --anchor POS  where the old map goes: nw (default), n, ne, w, center, e,\n"
     "                    sw, s or se; centred along an axis by floor((new - old)\n"
     "                    / 2); cut where the new map is smaller\n"
     "      --ring        make the new map's outer ring indestructible walls, as a\n"
     "                    new map has, over the cells that land there\n"
-    "      New cells are empty floor. OUT may be IN.\n",
+    "      New cells are empty floor. OUT may be IN. The cells cut, and those the\n"
+    "      ring replaced, are counted on standard error (walls, player spawns, flag\n"
+    "      spawns, power-ups), with a warning when spawns or flags are lost.\n",
     Declare,
 };
 

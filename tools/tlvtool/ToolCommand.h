@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 
 namespace CLI {
 class App;
@@ -38,5 +39,9 @@ extern const ToolCommand ResizeCommand;
 
 // Every command, in the order the help lists them.
 std::span<const ToolCommand* const> ToolCommands();
+// The command of that name, or nothing.
+const ToolCommand* FindCommand(const std::string& name);
+// "new, check, copy, ...": the commands' names, for messages.
+std::string CommandNames();
 
 } // namespace talvor

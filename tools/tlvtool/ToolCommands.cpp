@@ -34,12 +34,39 @@ std::span<const ToolCommand* const> ToolCommands()
     return commands;
 }
 
+const ToolCommand* FindCommand(const std::string& name)
+{
+    for (const ToolCommand* command : ToolCommands())
+        if (name == command->Name)
+            return command;
+    return nullptr;
+}
+
+std::string CommandNames()
+{
+    std::string names;
+    for (const ToolCommand* command : ToolCommands())
+        names += (names.empty() ? "" : ", ") + std::string(command->Name);
+    return names;
+}
+
 std::string Usage()
 {
     std::string text = "Usage:\n";
     for (const ToolCommand* command : ToolCommands())
         text += command->Help;
-    return text + "  tlvtool --help\n\n" + CommonHelp;
+    return text
+           + "  tlvtool --help\n"
+             "      Print this help; 'tlvtool COMMAND --help' prints one command's.\n"
+             "  tlvtool --version\n"
+             "\n"
+           + CommonHelp;
+}
+
+std::string CommandUsage(const std::string& name)
+{
+    const ToolCommand* command = FindCommand(name);
+    return command ? std::string("Usage:\n") + command->Help : Usage();
 }
 
 } // namespace talvor

@@ -3,16 +3,37 @@
 #include "MapFileIO.h"
 #include "TerminalText.h"
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <new>
 #include <system_error>
 
 namespace talvor {
 
+namespace {
+
+std::atomic<int> OutputError {0};
+
+} // namespace
+
+void WriteText(std::FILE* stream, std::string_view text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout) {
+        int unset = 0;
+        OutputError.compare_exchange_strong(unset, errno);
+    }
+}
+
+int StandardOutputError()
+{
+    return OutputError;
+}
+
 void PrintLine(std::FILE* stream, const std::string& text)
 {
-    const std::string line = TerminalText(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stream);
+    WriteText(stream, TerminalText(text) + "\n");
 }
 
 int Fail(ExitStatus status, const std::string& message)
@@ -21,12 +42,25 @@ int Fail(ExitStatus status, const std::string& message)
     return status;
 }
 
-int UsageFailure(const std::string& message)
+int UsageFailure(const std::string& command, const std::string& message)
 {
     PrintLine(stderr, "tlvtool: " + message);
-    std::fputs("\n", stderr);
-    std::fputs(Usage().c_str(), stderr);
+    PrintLine(stderr, "Try 'tlvtool " + (command.empty() ? std::string() : command + " ") + "--help'.");
     return UsageError;
+}
+
+int WorstStatus(int a, int b)
+{
+    auto rank = [](int status) {
+        switch (status) {
+        case FileRefused: return 4;
+        case UsageError: return 3;
+        case EndedEarly: return 2;
+        case Findings: return 1;
+        default: return 0;
+        }
+    };
+    return rank(a) >= rank(b) ? a : b;
 }
 
 void Warn(const std::string& message)
@@ -58,13 +92,18 @@ CellsEnd EndOf(const MapCellStream& stream)
     return {stream.EndedEarly(), stream.CellsRead(), stream.CellCount(), stream.PartialCell()};
 }
 
-void WarnEarlyEnd(const std::string& path, const CellsEnd& end)
+std::string EarlyEndText(const std::string& path, const CellsEnd& end)
 {
     if (!end.EarlyEnd)
-        return;
-    Warn("\"" + path + "\" ended after " + std::to_string(end.CellsRead) + " of " + std::to_string(end.CellCount)
-         + " cells" + (end.PartialCell ? " (the next cell is incomplete)" : "")
-         + "; the missing cells have their reset contents");
+        return {};
+    return "\"" + path + "\" ended after " + std::to_string(end.CellsRead) + " of " + std::to_string(end.CellCount)
+           + " cells" + (end.PartialCell ? " (the next cell is incomplete)" : "")
+           + "; the missing cells have their reset contents";
+}
+
+void WarnEarlyEnd(const std::string& path, const CellsEnd& end)
+{
+    Warn(EarlyEndText(path, end));
 }
 
 int EndStatus(const std::string& path, const CellsEnd& end, int status)
@@ -75,17 +114,29 @@ int EndStatus(const std::string& path, const CellsEnd& end, int status)
     return EndedEarly;
 }
 
-bool Load(const std::string& path, MapReadResult& result)
+std::string RefusalText(const std::exception& error, const std::string& name)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return OutOfMemory("load", name);
+    if (dynamic_cast<const NotEnoughMemory*>(&error))
+        return "Cannot load \"" + name + "\": " + error.what();
+    return error.what();
+}
+
+bool Load(MapInput& input, MapReadResult& result)
 {
     try {
-        result = LoadMapFromPath(path);
+        result = input.Load();
         return true;
-    } catch (const std::bad_alloc&) {
-        Fail(FileRefused, OutOfMemory("load", path));
     } catch (const std::exception& error) {
-        Fail(FileRefused, error.what());
+        Fail(FileRefused, RefusalText(error, input.Name()));
     }
     return false;
+}
+
+std::string Counted(std::uint64_t count, const std::string& thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 namespace {

@@ -5,12 +5,14 @@
 
 #include "MapCellStream.h"
 #include "MapFileTypes.h"
+#include "MapInput.h"
 #include "MemoryBudget.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvor {
@@ -23,18 +25,33 @@ enum ExitStatus {
     Findings = 4,     // check --strict found problems, or diff found differences
 };
 
-// The help text, printed by --help and after a usage error: every
-// command's block, then what they share.
+// The status of a run over several files: the worst of theirs, in the order
+// 2 (refused), 1 (usage), 3 (ended early), 4 (findings), 0.
+int WorstStatus(int a, int b);
+
+// The help text, printed by --help: every command's block, then what they
+// share.
 std::string Usage();
+// One command's help, printed by `tlvtool COMMAND --help`: its block alone.
+std::string CommandUsage(const std::string& command);
 
 // Every line the tool prints about a file goes through here: names and
 // paths come from files and command lines and may hold control bytes.
 void PrintLine(std::FILE* stream, const std::string& text);
 
+// Writes `text` as it is. Every write to the standard streams goes through
+// here, which keeps the reason of the first write to standard output that
+// fails: that error is reported at the end, when the reason may be long
+// gone from errno (or was set on another thread).
+void WriteText(std::FILE* stream, std::string_view text);
+// That reason, or 0 while no write has failed.
+int StandardOutputError();
+
 // "tlvtool: MESSAGE" on stderr; returns `status`.
 int Fail(ExitStatus status, const std::string& message);
-// The same followed by the usage; returns UsageError.
-int UsageFailure(const std::string& message);
+// A usage error: "tlvtool: MESSAGE" and "Try 'tlvtool COMMAND --help'." on
+// stderr ("Try 'tlvtool --help'." without a command); returns UsageError.
+int UsageFailure(const std::string& command, const std::string& message);
 // "tlvtool: warning: MESSAGE" on stderr, unless it is empty.
 void Warn(const std::string& message);
 // The same for each of `messages`.
@@ -78,13 +95,21 @@ struct CellsEnd {
 CellsEnd EndOf(const MapReadResult& result);
 CellsEnd EndOf(const MapCellStream& stream);
 
-// The warning for a file that ended among its cells (nothing when it did not).
+// What to say of a file that ended among its cells (empty when it did not).
+std::string EarlyEndText(const std::string& path, const CellsEnd& end);
+// That as a warning.
 void WarnEarlyEnd(const std::string& path, const CellsEnd& end);
 // `status`, or EndedEarly with that warning when the file ended early.
 int EndStatus(const std::string& path, const CellsEnd& end, int status = Success);
 
+// Why a map could not be read, as the tool reports it, from what the
+// reading threw: the reader's message, or the memory it lacked.
+std::string RefusalText(const std::exception& error, const std::string& name);
 // Loads or reports; returns false after printing the reader's message.
-bool Load(const std::string& path, MapReadResult& result);
+bool Load(MapInput& input, MapReadResult& result);
+
+// "1 wall", "2 walls": a count of things with its noun.
+std::string Counted(std::uint64_t count, const std::string& thing);
 
 // Whole decimal numbers from the command line ("007" is 7; no sign, no
 // other base). False when the text is not one or is out of range.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ int FinishOutput(int status)
 {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+        const int error = StandardOutputError() ? StandardOutputError() : errno;
         return Fail(FileRefused, std::string("cannot write the output: ")
                                      + (error ? std::strerror(error) : "write error"));
     }
@@ -36,42 +37,56 @@ int FinishOutput(int status)
 void Declare(CLI::App& app, std::map<std::string, CommandRun>& runs)
 {
     app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string("tlvtool ") + TALVOR_VERSION);
     app.require_subcommand(1, 1);
-    // "help" takes no topics, but says no more than --help.
+    // "help" alone prints the whole help, "help COMMAND" that command's.
     CLI::App* help = app.add_subcommand("help");
-    help->add_option("TOPICS");
-    runs["help"] = [] {
-        std::fputs(Usage().c_str(), stdout);
+    auto topics = std::make_shared<std::vector<std::string>>();
+    help->add_option("TOPICS", *topics);
+    runs["help"] = [topics] {
+        if (topics->size() > 1 || (topics->size() == 1 && !FindCommand(topics->front())))
+            return UsageFailure("", "help takes one command's name: " + CommandNames());
+        WriteText(stdout, topics->empty() ? Usage() : CommandUsage(topics->front()));
         return int{Success};
     };
     for (const ToolCommand* command : ToolCommands())
         runs[command->Name] = command->Declare(*app.add_subcommand(command->Name));
 }
 
+// A parse error's first line: a usage error stays short.
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
 int Run(int argc, char** argv)
 {
     if (argc < 2)
-        return UsageFailure("no command given");
+        return UsageFailure("", "no command given; the commands are " + CommandNames());
     CLI::App app("tlvtool", "tlvtool");
     std::map<std::string, CommandRun> runs;
     Declare(app, runs);
+    // The command the arguments name, whose help a usage error points to.
     const std::string first = argv[1];
-    const auto commands = app.get_subcommands([&first](const CLI::App* sub) { return sub->get_name() == first; });
-    if (first.empty() || (first[0] != '-' && commands.empty()))
-        return UsageFailure("unknown command \"" + first + "\"");
+    const std::string command = runs.count(first) && first != "help" ? first : std::string();
+    if (first.empty() || (first[0] != '-' && !runs.count(first)))
+        return UsageFailure("", "unknown command \"" + first + "\"; the commands are " + CommandNames());
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(Usage().c_str(), stdout);
+        WriteText(stdout, CommandUsage(command));
         return Success;
     } catch (const CLI::CallForAllHelp&) {
-        std::fputs(Usage().c_str(), stdout);
+        WriteText(stdout, Usage());
+        return Success;
+    } catch (const CLI::CallForVersion& version) {
+        WriteText(stdout, std::string(version.what()) + "\n");
         return Success;
     } catch (const CLI::ParseError& error) {
-        return UsageFailure(error.what());
+        return UsageFailure(command, FirstLine(error.what()));
     }
     const std::vector<CLI::App*> chosen = app.get_subcommands();
-    return chosen.empty() ? UsageFailure("no command given") : runs.at(chosen.front()->get_name())();
+    return chosen.empty() ? UsageFailure("", "no command given") : runs.at(chosen.front()->get_name())();
 }
 
 } // namespace
