@@ -381,8 +381,10 @@ TEST(TlvtoolCheck, EscapedNamesReadBackByteForByte)
         WriteFile(path, name + " 1 1 0 0 1 0 0 0 0 0 0 1");
         ToolRun run = RunTool({"check", path});
         ASSERT_EQ(run.Status, 0) << run.Err;
-        EXPECT_EQ(LineAfter(run.Out, "Name: "), shown);
-        EXPECT_EQ(ReadBack(LineAfter(run.Out, "Name: ")), name);
+        // The summary line: "FILE: summary: NAME, ..." (a name holds no space).
+        const std::string summary = LineAfter(run.Out, ": summary: ");
+        EXPECT_EQ(summary.substr(0, summary.find(", ")), shown);
+        EXPECT_EQ(ReadBack(summary.substr(0, summary.find(", "))), name);
         run = RunTool({"check", path, "--json"});
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(ReadBack(nlohmann::json::parse(run.Out)["name"].get<std::string>()), name);
