@@ -1,12 +1,17 @@
-// tlvtool check: the rules a playable map keeps, --strict and --json.
+// tlvtool check: the rules a playable map keeps, --strict, --json, many maps
+// at once and standard input.
 #include "MapTestSupport.h"
+#include "MemoryGate.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 using namespace talvor::test;
 
@@ -277,6 +282,31 @@ TEST(TlvtoolCheck, ThreadsKeepTheOrderOfManyMaps)
     EXPECT_EQ(four.Status, 0);
     EXPECT_GT(one.Out.size(), 40000u);
     ExpectSameBytes(four.Out, one.Out);
+}
+
+// Grids that do not fit together wait for each other; one larger than the
+// room still goes, alone.
+TEST(TlvtoolCheck, MemoryGateHoldsGridsThatDoNotFitTogether)
+{
+    talvor::MemoryGate gate(100);
+    gate.Enter(60);
+    gate.Enter(40); // fits beside it
+    std::atomic<bool> entered {false};
+    std::thread other([&] {
+        gate.Enter(60);
+        entered = true;
+        gate.Leave(60);
+        gate.Enter(500); // alone, larger than the room
+        gate.Leave(500);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(entered); // 60 + 40 + 60 > 100
+    gate.Leave(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(entered); // 60 + 60 > 100
+    gate.Leave(60);
+    other.join();
+    EXPECT_TRUE(entered);
 }
 
 // "-" reads the map from standard input, from a pipe or a file, and names

@@ -66,7 +66,7 @@ void WriteText(OutputBlocks& out, const std::string& file, const MapSummary& map
                 + Counted(stats.Floor, "floor cell") + ", " + Counted(stats.PowerUps, "power-up") + ", "
                 + Counted(stats.PlayerSpawns, "player spawn") + ", " + Counted(stats.FlagSpawns, "flag spawn") + "\n");
     for (const MapProblem& problem : problems) {
-        const std::string& what = problem.CellMessage.empty() ? problem.Message : problem.CellMessage;
+        const std::string what = TerminalText(problem.CellMessage.empty() ? problem.Message : problem.CellMessage);
         for (const CellPosition& cell : problem.FirstCells)
             out.Add(name + ":" + std::to_string(cell.first) + "," + std::to_string(cell.second) + ": " + problem.Rule
                     + ": " + what + "\n");
@@ -74,7 +74,7 @@ void WriteText(OutputBlocks& out, const std::string& file, const MapSummary& map
         // or more cells than were listed.
         const std::size_t listed = problem.FirstCells.size();
         if (listed == 0 || problem.Count > listed)
-            out.Add(name + ": " + problem.Rule + ": " + problem.Message
+            out.Add(name + ": " + problem.Rule + ": " + TerminalText(problem.Message)
                     + (listed ? "; the first " + std::to_string(listed) + " are listed" : "") + "\n");
     }
 }
@@ -116,7 +116,7 @@ void WriteJson(OutputBlocks& out, const std::string& file, const MapSummary& map
         for (std::size_t k = 0; k < problem.FirstCells.size(); ++k)
             out.Add(std::string(k ? "," : "") + "[" + std::to_string(problem.FirstCells[k].first) + ","
                     + std::to_string(problem.FirstCells[k].second) + "]");
-        out.Add("],\"message\":" + Json(problem.Message) + "}");
+        out.Add("],\"message\":" + Json(TerminalText(problem.Message)) + "}");
     }
     out.Add("]}\n");
 }
@@ -166,7 +166,11 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
         err.Add(TerminalText("tlvtool: " + message) + "\n");
         return FileRefused;
     }
-    const std::vector<MapProblem> problems = stats->Problems();
+    std::vector<MapProblem> problems = stats->Problems();
+    // --cells holds for every rule, whoever made its list.
+    for (MapProblem& problem : problems)
+        if (problem.FirstCells.size() > settings.Listed)
+            problem.FirstCells.resize(static_cast<std::size_t>(settings.Listed));
     if (settings.Json)
         WriteJson(out, input.Name(), map, *stats, problems);
     else

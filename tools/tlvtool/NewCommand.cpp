@@ -3,7 +3,6 @@
 
 #include "MapFileIO.h"
 #include "MapNames.h"
-#include "TerminalText.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
@@ -41,7 +40,7 @@ int RunNew(const NewArguments& args)
     for (const std::string& texture : args.Textures) {
         const std::string whyNot = WhyNotATextureName(texture);
         if (!whyNot.empty())
-            return UsageFailure(Name, "cannot add the texture \"" + TerminalText(texture) + "\": " + whyNot);
+            return UsageFailure(Name, "cannot add the texture \"" + texture + "\": " + whyNot);
     }
     const std::vector<std::string>& positional = args.Positional;
     if (positional.size() != 3)

@@ -105,9 +105,6 @@ int RunRender(const RenderArguments& args)
             return UsageFailure(Name, "--select needs a cell as X,Y (whole numbers from 0)");
         options.Select = std::make_pair(x, y);
     }
-    const std::string twice = WhyStandardInputTwice(args.Positional);
-    if (!twice.empty())
-        return UsageFailure(Name, twice);
     if (!args.OutDir) {
         if (args.Positional.size() != 2)
             return UsageFailure(Name, "render takes FILE and OUT.png, or FILE... and --out-dir DIR");
