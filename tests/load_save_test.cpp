@@ -221,6 +221,34 @@ TEST_F(LoadSaveTest, ShortFileLoadsWhatItHasShowsItAndWarns)
     EXPECT_EQ(F->InspectorTile, F->Tiles.At(1, 1)); // and so does the inspector
 }
 
+// After a Load the selection stays, and Tile Info shows that cell of the
+// loaded map: cell (0, 0), a ring wall, before the first click; a selection
+// outside a smaller map leaves Tile Info as it was and edits nothing.
+TEST_F(LoadSaveTest, TileInfoAfterALoadShowsTheSelectedCell)
+{
+    const talvor::TextureList none;
+    talvor::SaveMapToPath(Folder.File("small.tlv"),
+                          talvor::MapFileView{"Small", none, false, talvor::TileGrid::CreateReset(3, 3)});
+    ASSERT_FALSE(F->CheckBoxWall->Checked()); // the starting state
+    Load(Folder.File("small.tlv"));
+    EXPECT_TRUE(F->CheckBoxWall->Checked());
+    EXPECT_TRUE(F->CheckBoxIndes->Checked());
+    EXPECT_FALSE(F->CheckBoxLava->Enabled());
+
+    ChangeSize(10, 10);
+    F->Tiles.At(5, 5).Lava = true;
+    ClickCell(5, 5);
+    ASSERT_TRUE(F->CheckBoxLava->Checked());
+    Load(Folder.File("small.tlv"));
+    EXPECT_TRUE(F->CheckBoxLava->Checked()); // (5, 5) lies outside: as it was
+    EXPECT_FALSE(F->CheckBoxWall->Checked());
+    Click(F->CheckBoxTurret);
+    EXPECT_TRUE(F->CheckBoxTurret->Checked());
+    for (std::int32_t x = 0; x < 3; ++x)
+        for (std::int32_t y = 0; y < 3; ++y)
+            EXPECT_FALSE(F->Tiles.At(x, y).Turret) << x << "," << y;
+}
+
 TEST_F(LoadSaveTest, LoadingSetsTheGameModeBoxAsAClickWould)
 {
     const talvor::TileGrid grid = talvor::TileGrid::CreateReset(3, 3);
