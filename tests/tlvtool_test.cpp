@@ -173,6 +173,41 @@ TEST(Tlvtool, ExitStatusesForRefusedAndShortFiles)
     ExpectSameBytes(ReadFile(folder.File("c2.tlv")), "N\r\n1\r\n1\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n");
 }
 
+// copy and resize read IN from standard input for "-", with the exit
+// statuses of a file.
+TEST(Tlvtool, CopyAndResizeReadStandardInput)
+{
+    TempFolder folder;
+    const std::string map = folder.File("m.tlv"), out = folder.File("out.tlv");
+    ASSERT_EQ(RunTool({"new", "5", "4", map, "--name", "Piped"}).Status, 0);
+    const std::string bytes = ReadFile(map);
+    RunOptions piped;
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Input;
+        int Status;
+        std::string Err; // a part of it
+    };
+    const Case cases[] = {
+        {{"copy", "-", out}, bytes, 0, ""},
+        {{"resize", "-", out, "5", "4"}, bytes, 0, ""},
+        {{"copy", "-", out}, bytes.substr(0, bytes.size() - 10), 3, "\"<stdin>\" ended after 19 of 20 cells"},
+        {{"resize", "-", out, "5", "4"}, "N 5 x", 2, "Cannot load \"<stdin>\", line 1, column 5"},
+        {{"copy", "-", out}, "", 2, "Cannot load \"<stdin>\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Args) + " " + std::to_string(c.Input.size()));
+        std::remove(out.c_str());
+        piped.Input = c.Input;
+        const ToolRun run = RunTool(c.Args, piped);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
+        if (c.Status == 0)
+            ExpectSameBytes(ReadFile(out), bytes);
+        EXPECT_EQ(ReadFile(out).empty(), c.Status == 2);
+    }
+}
+
 TEST(Tlvtool, NewMapsGetNoTextureWarningButOtherIndicesDo)
 {
     TempFolder folder;
