@@ -90,10 +90,13 @@ void ExpectAlike(const Outcome& a, const Outcome& b, const char* what)
         Oracle(what);
 }
 
-// The same, and for a refused file the same message.
+// The same, and for a refused file the same message; for the same bytes,
+// the same line where the cells stop standing one a line.
 void ExpectSame(const Outcome& a, const Outcome& b, const char* what)
 {
     ExpectAlike(a, b, what);
+    if (a.Result && (a.Result->ShiftedLine != b.Result->ShiftedLine || a.Result->ShiftedCell != b.Result->ShiftedCell))
+        Oracle(what);
     if (a.Failure != b.Failure) {
         std::fprintf(stderr, "%s\n%s\n", a.Failure.c_str(), b.Failure.c_str());
         Oracle(what);

@@ -249,6 +249,28 @@ TEST_F(LoadSaveTest, TileInfoAfterALoadShowsTheSelectedCell)
             EXPECT_FALSE(F->Tiles.At(x, y).Turret) << x << "," << y;
 }
 
+// A line that lost its last field: the map is loaded by the tokens, as the
+// file format has it, and the warning names the line where the cells stop
+// being one per line, before the one about the file's early end.
+TEST_F(LoadSaveTest, CellsOffTheirLinesAreLoadedAndWarnedAbout)
+{
+    std::string text = "Shifted\r\n3\r\n3\r\n0\r\n\r\n0\r\n\r\n";
+    for (int cell = 0; cell < 9; ++cell)
+        text += cell == 4 ? "0\t0\t0\t0\t0\t0\t1\t0\t0\r\n" : "1\t0\t0\t0\t0\t0\t0\t1\r\n"; // line 12 lacks a field
+    WriteFile(Folder.File("shifted.tlv"), text);
+    Load(Folder.File("shifted.tlv"));
+    ASSERT_EQ(Recorder.Messages.size(), 2u);
+    EXPECT_TRUE(Recorder.Messages[0].Warning);
+    EXPECT_EQ(Recorder.Messages[0].Text,
+              "\"" + Folder.File("shifted.tlv") + "\": the cells stop being one per line at line 12, as when a line "
+              "lacks a field or has one too many: from cell (1, 1) on, each cell may be read from its neighbours' "
+              "fields. The map is loaded as the file reads; check those cells before you save it.");
+    EXPECT_NE(Recorder.Messages[1].Text.find("ended after 8 of 9 cells"), std::string::npos) << Recorder.Messages[1].Text;
+    EXPECT_TRUE(F->Tiles.At(1, 1).Ice);  // the file's seventh field of cell (1, 1)
+    EXPECT_TRUE(F->Tiles.At(1, 1).Burst); // its last field, taken from the next line
+    EXPECT_EQ(F->MapWidth, 3);
+}
+
 TEST_F(LoadSaveTest, LoadingSetsTheGameModeBoxAsAClickWould)
 {
     const talvor::TileGrid grid = talvor::TileGrid::CreateReset(3, 3);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -529,7 +531,72 @@ TEST(MapReader, TwoThreadsReadEveryLayoutAsOneDoes)
         EXPECT_EQ(two.EarlyEnd, one.EarlyEnd);
         EXPECT_EQ(two.CellsRead, one.CellsRead);
         EXPECT_EQ(two.PartialCell, one.PartialCell);
+        EXPECT_EQ(two.ShiftedLine, one.ShiftedLine);
         EXPECT_TRUE(SameGrid(two.Map.Tiles, one.Map.Tiles));
+    }
+}
+
+// A field missing or one too many shifts every later cell; the reading
+// stays by the tokens, and the reader says on which line the cells stop
+// standing one a line, the same on every path and on two threads. A file
+// whose cells never stood one a line has no such line.
+TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
+{
+    MapFileContents map;
+    map.Name = "Lines";
+    map.Tiles = TileGrid::CreateReset(40, 30);
+    const std::vector<std::string> lines = Lines(WriteToString(map), "\r\n");
+    ASSERT_EQ(lines[7], "1\t0\t0\t0\t0\t0\t0\t1"); // cell i stands on line 8 + i
+    // The file with `change` made to line `line` (counted from 1).
+    auto changed = [&](std::size_t line, const std::function<void(std::string&)>& change) {
+        std::vector<std::string> edited = lines;
+        change(edited[line - 1]);
+        std::string text;
+        for (const std::string& l : edited)
+            text += l + "\r\n";
+        return text;
+    };
+    const auto dropLast = [](std::string& l) { l.erase(l.rfind('\t')); };
+    const auto addOne = [](std::string& l) { l += "\t1"; };
+    std::string oneLine;
+    for (const std::string& l : lines)
+        oneLine += l + " ";
+    std::string loose;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        loose += (i >= 7 ? "  " : "") + lines[i] + (i % 3 ? "\n" : "\n\n");
+    struct Case {
+        std::string Name;
+        std::string Bytes;
+        std::uint64_t Line; // 0: none
+        std::uint64_t Cell;
+    };
+    const std::vector<Case> cases = {
+        {"the editor's lines", changed(1, [](std::string&) {}), 0, 0},
+        {"a field missing on line 55", changed(55, dropLast), 55, 47},
+        {"a field too many on line 900, in the second half", changed(900, addOne), 900, 893},
+        {"a field too many on the last line", changed(lines.size(), addOne), lines.size(), 1199},
+        {"a cell split over lines 300 and 301",
+         changed(300, [](std::string& l) { l.replace(l.find('\t'), 1, "\r\n"); }), 300, 292},
+        {"two cells on line 100", changed(100, [](std::string& l) { l += " 1\t0\t0\t0\t0\t0\t0\t1"; }), 100, 93},
+        {"every token on one line", oneLine, 0, 0},
+        {"blank lines, LF line ends and spaces before the cells", loose, 0, 0},
+    };
+    MapReadOptions careful, scalar, twoThreads;
+    careful.Paths = CellPaths::Careful;
+    scalar.Paths = CellPaths::Scalar;
+    twoThreads.TwoThreadBytes = 0;
+    twoThreads.TwoThreadCells = 2;
+    const std::pair<const char*, MapReadOptions> ways[] = {
+        {"careful", careful}, {"scalar", scalar}, {"all paths", MapReadOptions{}}, {"two threads", twoThreads}};
+    for (const Case& c : cases) {
+        for (const auto& [way, options] : ways) {
+            SCOPED_TRACE(c.Name + ", " + way);
+            const MapReadResult r = ReadMapFile(MemoryBytes(c.Bytes), nullptr, options);
+            EXPECT_EQ(r.ShiftedLine, c.Line);
+            if (c.Line != 0) {
+                EXPECT_EQ(r.ShiftedCell, c.Cell);
+            }
+        }
     }
 }
 
@@ -597,6 +664,29 @@ std::string GeneratedCells(std::mt19937& random, int cells, unsigned unusualPerc
     return text;
 }
 
+// One fault that takes the cells off their lines from some line on: a line
+// loses its last field or gains one, two lines are joined, or one is split.
+void MoveCellsOffTheirLines(std::mt19937& random, std::string& cells)
+{
+    const std::size_t lineEnd = cells.find('\n', random() % (cells.size() + 1));
+    if (lineEnd == std::string::npos)
+        return;
+    const std::size_t end = lineEnd > 0 && cells[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+    const std::size_t lastField = cells.find_last_of(" \t", end == 0 ? 0 : end - 1);
+    switch (random() % 4) {
+    case 0:
+        if (lastField != std::string::npos && lastField > cells.rfind('\n', end == 0 ? 0 : end - 1) + 1)
+            cells.erase(lastField, end - lastField);
+        break;
+    case 1: cells.insert(end, "\t0"); break;
+    case 2: cells.replace(end, lineEnd + 1 - end, "\t"); break;
+    default:
+        if (lastField != std::string::npos)
+            cells.replace(lastField, 1, "\r\n");
+        break;
+    }
+}
+
 struct ReadOutcome {
     std::string Failure;
     MapReadResult Result;
@@ -631,13 +721,15 @@ TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
     allInTwo.TwoThreadCells = 2;
     const std::pair<const char*, MapReadOptions> ways[] = {
         {"scalar fast path", scalar}, {"all paths", all}, {"all paths, two threads", allInTwo}};
-    int accepted = 0, refused = 0, cut = 0;
+    int accepted = 0, refused = 0, cut = 0, shifted = 0;
     for (int round = 0; round < 1500; ++round) {
         const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 8);
         const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 8);
         std::string bytes = "Diff\r\n" + std::to_string(width) + "\r\n" + std::to_string(height) + "\r\n0\r\n\r\n1\r\nt\r\n\r\n";
         const unsigned unusualPercent[] = {0, 1, 3, 10, 30};
         std::string cells = GeneratedCells(random, width * height, unusualPercent[random() % 5], random() % 4 == 0);
+        if (random() % 3 == 0)
+            MoveCellsOffTheirLines(random, cells);
         if (random() % 4 == 0) {
             cells.resize(random() % (cells.size() + 1));
             ++cut;
@@ -647,6 +739,7 @@ TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
             bytes += LongPadding();
         const ReadOutcome expected = ReadWith(bytes, careful);
         (expected.Failure.empty() ? accepted : refused)++;
+        shifted += expected.Result.ShiftedLine != 0;
         for (const auto& [name, options] : ways) {
             const ReadOutcome got = ReadWith(bytes, options);
             SCOPED_TRACE(std::string(name) + ", round " + std::to_string(round));
@@ -654,13 +747,18 @@ TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
             EXPECT_EQ(got.Result.EarlyEnd, expected.Result.EarlyEnd);
             EXPECT_EQ(got.Result.CellsRead, expected.Result.CellsRead);
             EXPECT_EQ(got.Result.PartialCell, expected.Result.PartialCell);
+            EXPECT_EQ(got.Result.ShiftedLine, expected.Result.ShiftedLine) << BytesAround(bytes, 40);
+            EXPECT_EQ(got.Result.ShiftedCell, expected.Result.ShiftedCell);
             ASSERT_TRUE(SameGrid(got.Result.Map.Tiles, expected.Result.Map.Tiles)) << BytesAround(bytes, 40);
         }
     }
-    // The generator gives both verdicts, and files cut short, plenty of times.
+    // The generator gives both verdicts, files cut short and cells that stop
+    // standing one a line, plenty of times.
     EXPECT_GT(accepted, 300);
     EXPECT_GT(refused, 300);
     EXPECT_GT(cut, 200);
+    EXPECT_GT(shifted, 80);
+    std::printf("%d accepted, %d refused, %d cut short, %d with cells off their lines\n", accepted, refused, cut, shifted);
 }
 
 TEST(MapFileIO, SaveReplacesAtomicallyAndKeepsPermissions)

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+using namespace talvor;
 using namespace talvor::test;
 
 namespace {
@@ -83,6 +85,9 @@ TEST(TlvtoolCheck, RulesAndTheirCleanCounterparts)
         {"capture-the-flag without team 1's spawn", RowMap(true, {}, {Flag1, Flag2, Spawn2}),
          {"team-without-player-spawn:1"}},
         {"capture-the-flag with no spawn at all", RowMap(true, {}, {Flag1, Flag2}), {"no-player-spawn"}},
+        // Read as no names, as the file format has it, and reported.
+        {"texture count -5", "Row 2 1 0 -5\n" + std::string(Wall) + "\n" + Spawn1 + "\n", {"texture-count"}},
+        {"texture count 0", "Row 2 1 0 0\n" + std::string(Wall) + "\n" + Spawn1 + "\n", {}},
     };
     TempFolder folder;
     const std::string path = folder.File("m.tlv");
@@ -422,4 +427,70 @@ TEST(TlvtoolCheck, EscapedNamesReadBackByteForByte)
         EXPECT_EQ(run.Status, 4) << run.Err;
         EXPECT_EQ(ReadBack(LineAfter(run.Out, "Name: Base -> ")), name) << run.Out;
     }
+}
+
+namespace {
+
+// A 10 x 10 map, one cell a line from line 8 on, with `change` made to the
+// line of cell `cell` (line 8 + cell).
+std::string TenByTen(int cell, const std::function<void(std::string&)>& change)
+{
+    std::string text = "Shift\r\n10\r\n10\r\n0\r\n\r\n0\r\n\r\n";
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y) {
+            std::string line = x == 0 || y == 0 || x == 9 || y == 9 ? "1\t0\t0\t0\t0\t0\t0\t1" : "0\t0\t0\t1\t0\t0\t0\t1\t0\t0";
+            if (x * 10 + y == cell)
+                change(line);
+            text += line + "\r\n";
+        }
+    return text;
+}
+
+} // namespace
+
+// A line with a field missing or one too many shifts every later cell: check
+// names the line as a problem and copy warns with it, while both read the
+// file by its tokens as before (23 of 100 cells change in such a file).
+TEST(TlvtoolCheck, CellsOffTheirLinesAreNamedByLine)
+{
+    struct Case {
+        const char* What;
+        std::string Map;
+        int Line;
+        std::string FirstCell; // the first cell read from the wrong fields, as JSON and as text
+        std::string At;
+        int Status;            // of check --strict, and of copy (3: the file then ends early)
+    };
+    const auto dropLast = [](std::string& l) { l.erase(l.rfind('\t')); };
+    const auto addOne = [](std::string& l) { l += "\t0"; };
+    const Case cases[] = {
+        {"a field missing on line 55", TenByTen(47, dropLast), 55, "[[4,7]]", "4,7", 3},
+        {"a field too many on line 55", TenByTen(47, addOne), 55, "[[4,8]]", "4,8", 3},
+        {"a field too many on the last line", TenByTen(99, addOne), 107, "[[9,9]]", "9,9", 4},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("he.tlv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string message = "the cells stop being one per line at line " + std::to_string(c.Line)
+                                    + ", as when a line lacks a field or has one too many: from cell (";
+        WriteFile(path, c.Map);
+        ToolRun run = RunTool({"check", path, "--strict", "--json"});
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        const nlohmann::json report = nlohmann::json::parse(run.Out);
+        ASSERT_EQ(RulesOf(report).at(0), "cells-off-their-lines") << run.Out;
+        EXPECT_EQ(report["problems"][0]["cells"], nlohmann::json::parse(c.FirstCell));
+        EXPECT_EQ(report["problems"][0]["message"].get<std::string>().rfind(message, 0), 0u) << run.Out;
+        run = RunTool({"check", path});
+        EXPECT_NE(run.Out.find(path + ":" + c.At + ": cells-off-their-lines: " + message), std::string::npos) << run.Out;
+
+        const MapReadResult before = LoadMapFromPath(path);
+        run = RunTool({"copy", path, path});
+        EXPECT_EQ(run.Status, c.Status == 4 ? 0 : 3) << run.Err;
+        EXPECT_NE(run.Err.find("tlvtool: warning: \"" + path + "\": " + message), std::string::npos) << run.Err;
+        EXPECT_TRUE(SameGrid(LoadMapFromPath(path).Map.Tiles, before.Map.Tiles)) << "read by the tokens, as before";
+    }
+    WriteFile(path, TenByTen(0, [](std::string&) {}));
+    const ToolRun clean = RunTool({"check", path, "--strict"});
+    EXPECT_EQ(clean.Status, 0) << clean.Out;
 }

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <cstring>
+
 
 namespace talvor {
 
@@ -118,6 +120,17 @@ const char* FastCell(const char* p, TTile& out)
 // or 1) returns nullptr for the other paths to read.
 constexpr unsigned VectorWindow = 32;
 
+// Bit i set where byte i of the window is a line end (LF).
+inline std::uint32_t LineEndBytes(const char* p)
+{
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto low = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+    const auto high = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), lf)));
+    return low | high << 16;
+}
+
 inline void ClassifyBytes(const char* p, std::uint32_t& digits, std::uint32_t& spaces)
 {
     std::uint32_t lowDigits, lowSpaces, highDigits, highSpaces;
@@ -130,7 +143,9 @@ inline void ClassifyBytes(const char* p, std::uint32_t& digits, std::uint32_t& s
 // Bits 0 .. n-1 (n at most 32).
 inline std::uint32_t LowBits(unsigned n) { return static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1); }
 
-const char* VectorCell(const char* p, TTile& out)
+// Also tells whether a line end lies among the cell's fields (`inside`) and
+// in the white space it steps over after them (`after`).
+const char* VectorCell(const char* p, TTile& out, bool& inside, bool& after)
 {
     std::uint32_t digits, spaces;
     ClassifyBytes(p, digits, spaces);
@@ -181,12 +196,16 @@ const char* VectorCell(const char* p, TTile& out)
         return nullptr;
     out = t;
     // Step over the white space to the next token when the window shows it.
+    unsigned stop = end + 1;
     if (starts != 0) {
         const auto next = static_cast<unsigned>(__builtin_ctz(starts));
         if ((others & LowBits(next)) == 0)
-            return p + next;
+            stop = next;
     }
-    return p + end + 1;
+    const std::uint32_t lineEnds = LineEndBytes(p);
+    inside = (lineEnds & LowBits(end + 1)) != 0;
+    after = (lineEnds & LowBits(stop) & ~LowBits(end + 1)) != 0;
+    return p + stop;
 }
 #endif
 
@@ -196,29 +215,48 @@ const char* VectorCell(const char* p, TTile& out)
 // window buffered behind it, and before the next progress report is due
 // (cells whose index is a multiple of ProgressStride are left to the caller).
 // Returns the index of the first cell it left; the reader stands before it.
+// Notes in `run` the first cell that does not stand alone on its line. A
+// common line does: only the first of a stretch may not begin its line.
 std::size_t VectorRun(TokenReader& reader, TTile* cells, std::size_t index, std::size_t limit,
-                      std::uint64_t stopOffset)
+                      std::uint64_t stopOffset, CellRun& run)
 {
-    const char* p = reader.Position();
+    const char* const start = reader.Position();
+    const std::uint64_t base = reader.Offset();
+    const char* p = start;
     const std::size_t buffered = reader.Buffered();
-    const std::uint64_t room = stopOffset - reader.Offset();
+    const std::uint64_t room = stopOffset - base;
     const char* const last = p + std::min<std::uint64_t>(room, buffered - FastWindow);
     const std::size_t runEnd = std::min(limit, (index | (ProgressStride - 1)) + 1);
     const bool lines = CommonLinesAvailable();
+    bool lineStart = reader.NextTokenStartsLine();
     std::size_t i = index;
     while (i < runEnd && p < last) {
         if (lines) {
-            i += ReadCommonLines(p, last, cells + (i - index), runEnd - i);
+            const char* const from = p;
+            if (const std::size_t read = ReadCommonLines(p, last, cells + (i - index), runEnd - i)) {
+                if (!lineStart)
+                    run.NoteShift(i, base + static_cast<std::uint64_t>(from - start));
+                lineStart = true;
+                i += read;
+            }
             if (i == runEnd || p >= last)
                 break;
         }
-        const char* next = VectorCell(p, cells[i - index]);
+        bool inside = false, after = false;
+        const char* next = VectorCell(p, cells[i - index], inside, after);
         if (!next)
             break;
+        if (!lineStart || inside)
+            run.NoteShift(i, base + static_cast<std::uint64_t>(p - start));
+        lineStart = after;
         p = next;
         ++i;
     }
     reader.Advance(p);
+    if (lineStart)
+        reader.MarkLineStart();
+    else
+        reader.MarkToken();
     return i;
 }
 #endif
@@ -253,15 +291,19 @@ CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_
             if (Paths != CellPaths::Careful && reader.Prefetch(FastWindow) >= FastWindow) {
 #if defined(__SSE2__)
                 if (Paths == CellPaths::All) {
-                    const std::size_t next = VectorRun(reader, cells + (index - first), index, limit, stopOffset);
+                    const std::size_t next = VectorRun(reader, cells + (index - first), index, limit, stopOffset, run);
                     if (next != index) {
                         index = next;
                         continue;
                     }
                 }
 #endif
-                if (const char* next = FastCell(reader.Position(), cells[index - first])) {
+                const char* const at = reader.Position();
+                if (const char* next = FastCell(at, cells[index - first])) {
+                    if (!reader.NextTokenStartsLine() || std::memchr(at, '\n', static_cast<std::size_t>(next - at)))
+                        run.NoteShift(index, reader.Offset());
                     reader.Advance(next);
+                    reader.MarkToken();
                     ++index;
                     continue;
                 }
@@ -270,8 +312,13 @@ CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_
             // a cell the file ends inside keeps in the fields it lacks.
             TTile tile = TileGrid::ResetTile(static_cast<std::int32_t>(index / rows),
                                              static_cast<std::int32_t>(index % rows), target.Width, target.Height);
+            const bool startsLine = reader.NextTokenStartsLine();
+            const std::uint64_t at = reader.Offset();
+            const std::uint64_t lineEnds = reader.LineEndsPassed();
             const bool complete = ReadCell(reader, tile);
             cells[index - first] = tile;
+            if (!startsLine || (complete && reader.LineEndsPassed() != lineEnds))
+                run.NoteShift(index, at);
             if (!complete) {
                 run.EarlyEnd = true;
                 run.PartialCell = true;
@@ -279,6 +326,10 @@ CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_
             }
             ++index;
         }
+        // The map's last cell: more tokens on its line are a field too many.
+        const auto cellCount = static_cast<std::size_t>(target.Width) * rows;
+        if (index == cellCount && !run.EarlyEnd && reader.SkipSpace() && !reader.NextTokenStartsLine())
+            run.NoteShift(index - 1, reader.Offset());
     } catch (const MapFileError& error) {
         MapFileError located("Cell (" + std::to_string(index / rows) + ", " + std::to_string(index % rows)
                                  + "): " + error.what(),

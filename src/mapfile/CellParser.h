@@ -15,10 +15,34 @@ namespace talvor {
 
 inline constexpr std::uint64_t NoStopOffset = ~std::uint64_t{0};
 
+inline constexpr std::size_t NoCell = ~std::size_t{0};
+
 struct CellRun {
     std::size_t Next = 0;     // index of the first cell not read completely
     bool EarlyEnd = false;    // the file ended before cell `limit`
     bool PartialCell = false; // ... inside the fields of cell `Next`
+    // The first cell read that does not stand alone on its line: its first
+    // token does not begin the line, its fields run on into the next line,
+    // or (the map's last cell) more tokens follow it on its line. That is
+    // where a field missing or one too many shifts every later cell. The
+    // offset is that of the token where it shows.
+    std::size_t ShiftedCell = NoCell;
+    std::uint64_t ShiftedOffset = 0;
+
+    void NoteShift(std::size_t cell, std::uint64_t offset)
+    {
+        if (cell < ShiftedCell) {
+            ShiftedCell = cell;
+            ShiftedOffset = offset;
+        }
+    }
+    // This run, read on from where `before` stopped, with the earlier shift.
+    CellRun After(const CellRun& before) const
+    {
+        CellRun run = *this;
+        run.NoteShift(before.ShiftedCell, before.ShiftedOffset);
+        return run;
+    }
 };
 
 // Reads cells `first` up to `limit` into `grid`. Every cell read whole is
@@ -26,6 +50,8 @@ struct CellRun {
 // in the fields it lacks. Cells not reached are not touched. Stops early,
 // before reading a cell, when that cell's first token begins at or beyond
 // `stopOffset`. A malformed field throws MapFileError naming the cell.
+// Notes the first cell that does not stand alone on its line; the reader
+// tells whether the first one begins a line.
 // `progress` is told the file offset now and then and may cancel.
 CellRun ParseCells(TokenReader& reader, TileGrid& grid, std::size_t first, std::size_t limit,
                    std::uint64_t stopOffset, ProgressSink* progress, std::uint64_t totalBytes,

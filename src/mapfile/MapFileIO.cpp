@@ -63,6 +63,17 @@ OpenedMapFile OpenMapFile(const std::string& path)
     return OpenedMapFile{std::move(file), static_cast<std::uint64_t>(info.st_size)};
 }
 
+std::string CellsOffTheirLinesText(const MapReadResult& result)
+{
+    if (result.ShiftedLine == 0 || result.Map.Tiles.Empty())
+        return {};
+    const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
+    return "the cells stop being one per line at line " + std::to_string(result.ShiftedLine)
+           + ", as when a line lacks a field or has one too many: from cell ("
+           + std::to_string(result.ShiftedCell / height) + ", " + std::to_string(result.ShiftedCell % height)
+           + ") on, each cell may be read from its neighbours' fields";
+}
+
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes)
 {
     if (error.ByteOffset == MapFileError::NoOffset)

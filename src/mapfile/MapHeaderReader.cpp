@@ -54,6 +54,7 @@ MapHeader ReadMapHeader(TokenReader& reader)
     std::int32_t count = 0;
     at = (reader.SkipSpace(), reader.Offset());
     need(reader.Number(count, "the texture count"), "the texture count");
+    header.TextureCount = count;
     RequireRoomForNames(reader, count, at);
     for (std::int32_t i = 0; i < count; ++i) {
         std::string name;

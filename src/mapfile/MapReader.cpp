@@ -6,6 +6,7 @@
 #include "TokenReader.h"
 
 #include <algorithm>
+#include <vector>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -18,6 +19,17 @@ namespace {
 // buffers of both threads (1 MiB each) and the planner's (1.25 MiB), and
 // what the second thread's stack uses.
 constexpr std::uint64_t ReaderBufferBytes = 4u << 20;
+
+// The line (from 1) that holds byte `offset` of the file.
+std::uint64_t LineOf(const MapBytes& file, std::uint64_t offset)
+{
+    const std::unique_ptr<ByteSource> source = file.Range(0, offset);
+    std::vector<char> buffer(1u << 18);
+    std::uint64_t line = 1;
+    while (const std::size_t got = source->Read(buffer.data(), buffer.size()))
+        line += static_cast<std::uint64_t>(std::count(buffer.data(), buffer.data() + got, '\n'));
+    return line;
+}
 
 // The read; `needed` learns what the map will take once the header is known.
 MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed)
@@ -38,6 +50,8 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
                            + " cells is larger than this reader allows");
     const bool hasCells = reader.SkipSpace();
     const std::uint64_t cellStart = reader.Offset();
+    // Cells that begin one a line are watched for where they stop.
+    const bool cellLines = reader.NextTokenStartsLine();
     const FirstCell first = ReadFirstCell(reader, header, options.Paths);
     const bool twoThreads = hasCells && !first.Run.EarlyEnd && size - cellStart >= options.TwoThreadBytes
         && cellCount >= options.TwoThreadCells;
@@ -59,8 +73,9 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     result.Map.CaptureTheFlag = header.CaptureTheFlag;
 
     const CellRun run = first.Run.EarlyEnd ? first.Run
-        : twoThreads ? ReadCellsInTwo(reader, file, grid, cellStart, progress, options.Paths, clock)
-                     : ParseCells(reader, grid, 1, grid.CellCount(), NoStopOffset, progress, size, options.Paths);
+        : (twoThreads ? ReadCellsInTwo(reader, file, grid, cellStart, progress, options.Paths, clock)
+                      : ParseCells(reader, grid, 1, grid.CellCount(), NoStopOffset, progress, size, options.Paths))
+                              .After(first.Run);
     if (!twoThreads)
         clock.Mark(&MapReadPhases::Head);
     // A cell the file ends inside was written with the reset contents of
@@ -69,6 +84,11 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     result.EarlyEnd = run.EarlyEnd;
     result.CellsRead = run.Next;
     result.PartialCell = run.PartialCell;
+    result.TextureCount = header.TextureCount;
+    if (cellLines && run.ShiftedCell != NoCell) {
+        result.ShiftedCell = run.ShiftedCell;
+        result.ShiftedLine = LineOf(file, run.ShiftedOffset);
+    }
     clock.Mark(&MapReadPhases::Done);
     return result;
 }

@@ -278,7 +278,7 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
         head.Next = 1;
         while (!handoff.IsPlanned()) {
             const std::size_t limit = std::min(cellCount, head.Next + HeadSlice);
-            head = ParseCells(reader, grid, head.Next, limit, middle, &mine, size, paths);
+            head = ParseCells(reader, grid, head.Next, limit, middle, &mine, size, paths).After(head);
             if (head.EarlyEnd || head.Next == cellCount)
                 break;
             if (head.Next < limit) // at the middle: nothing to do but wait
@@ -291,7 +291,7 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
             handoff.Decide(helperReads ? SplitHandoff::Verdict::Go : SplitHandoff::Verdict::Abandon);
             if (helperReads) {
                 splitIndex = static_cast<std::size_t>(split.Index);
-                head = ParseCells(reader, grid, head.Next, splitIndex, split.Token, &mine, size, paths);
+                head = ParseCells(reader, grid, head.Next, splitIndex, split.Token, &mine, size, paths).After(head);
                 splitHolds = head.Next == splitIndex && !head.EarlyEnd && reader.SkipSpace()
                     && reader.Offset() == split.Token;
             }
@@ -310,7 +310,7 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
             std::rethrow_exception(planFailure);
         if (tailFailure)
             std::rethrow_exception(tailFailure);
-        return tail;
+        return tail.After(head);
     }
     stopHelper();
     if (planFailure)
@@ -321,7 +321,7 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
         grid.ResetCellsFrom(splitIndex);
     if (head.EarlyEnd || head.Next == cellCount)
         return head;
-    return ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size, paths);
+    return ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size, paths).After(head);
 }
 
 } // namespace talvor

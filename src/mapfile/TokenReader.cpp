@@ -90,6 +90,7 @@ bool TokenReader::Word(std::string& value, const char* what)
 {
     if (!SkipSpace())
         return false;
+    MarkToken();
     const std::uint64_t start = Offset();
     std::string word;
     for (;;) {
@@ -112,6 +113,7 @@ bool TokenReader::Number(std::int32_t& value, const char* what)
 {
     if (!SkipSpace())
         return false;
+    MarkToken();
     TokenStart = Offset();
     // Fast path for the usual short token entirely inside the buffer.
     if (End - Pos > 16) {

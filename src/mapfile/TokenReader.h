@@ -26,19 +26,37 @@ public:
         return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes + 1, 4096, 1u << 20));
     }
 
-    // Skips white space. False when nothing but white space is left.
+    // Skips white space, counting the line ends in it. False when nothing
+    // but white space is left.
     bool SkipSpace()
     {
         for (;;) {
             while (Pos < End) {
-                if (!IsTokenSpace(static_cast<unsigned char>(*Pos)))
+                const auto c = static_cast<unsigned char>(*Pos);
+                if (!IsTokenSpace(c))
                     return true;
+                LineEnds += c == '\n';
                 ++Pos;
             }
             if (!Fill())
                 return false;
         }
     }
+
+    // Whether the next token begins its line: a line end came after the
+    // last token (the start of the stream counts as one). Only the line
+    // ends SkipSpace passed count; the cell parser's fast paths, which step
+    // over white space themselves, say what they passed (MarkToken,
+    // MarkLineStart).
+    bool NextTokenStartsLine() const { return LineEnds != LineEndsAtToken; }
+    // How many line ends SkipSpace has passed, to tell whether a stretch of
+    // tokens lies on one line.
+    std::uint64_t LineEndsPassed() const { return LineEnds; }
+    // A token was read past by other means: the next one begins its line
+    // only if SkipSpace finds a line end before it.
+    void MarkToken() { LineEndsAtToken = LineEnds; }
+    // Stepped past a line end by other means: the next token begins a line.
+    void MarkLineStart() { LineEndsAtToken = LineEnds - 1; }
 
     // The token forms. Each skips white space first; at the end of the file
     // it returns false and leaves `value` alone. A token that does not have
@@ -82,6 +100,8 @@ private:
     std::uint64_t Base; // file offset of Buffer[0]
     std::uint64_t TokenStart = 0; // offset of the last number token begun
     bool AtEnd = false;
+    std::uint64_t LineEnds = 1;        // line ends passed (the stream's start counts as one)
+    std::uint64_t LineEndsAtToken = 0; // LineEnds when the last token began
 };
 
 } // namespace talvor

@@ -146,6 +146,7 @@ void TForm1::LoadMapFile(const std::string& path)
     } catch (const talvor::OperationCancelled&) {
         return;
     }
+    const std::string offTheirLines = talvor::CellsOffTheirLinesText(result);
     talvor::MapFileContents& loaded = result.Map;
     Edit2->SetText(loaded.Name); // the name's bytes, shown as TextBytes.h says
     MapWidth = loaded.Tiles.Width();
@@ -165,6 +166,9 @@ void TForm1::LoadMapFile(const std::string& path)
     // A short file still shows the map that is now in memory.
     PaintBox1->Invalidate();
     RefreshInspector();
+    if (!offTheirLines.empty())
+        Application->ShowWarning("\"" + path + "\": " + offTheirLines
+                                 + ". The map is loaded as the file reads; check those cells before you save it");
     if (result.EarlyEnd)
         Application->ShowWarning("\"" + path + "\" ended after " + std::to_string(result.CellsRead)
                                  + " of " + std::to_string(Tiles.CellCount())

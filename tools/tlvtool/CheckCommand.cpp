@@ -3,6 +3,7 @@
 // order given).
 #include "ToolCommand.h"
 
+#include "MapFileIO.h"
 #include "MapStatistics.h"
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
@@ -144,6 +145,27 @@ std::uint64_t GridBytesOf(MapInput& input)
     return TileGrid::BytesFor(stream->Header().Width, stream->Header().Height);
 }
 
+// What is wrong with the file's form rather than with its cells, reported
+// first: a negative texture count (read as no names, as the file format has
+// it) and cells that stop standing one a line.
+std::vector<MapProblem> FormProblems(const MapReadResult& result)
+{
+    std::vector<MapProblem> problems;
+    if (result.TextureCount < 0) {
+        const std::string what = "the texture count is " + std::to_string(result.TextureCount)
+                                 + ", less than 0; it is read as no texture names";
+        problems.push_back({"texture-count", 0, 0, {}, what, {}});
+    }
+    if (result.ShiftedLine != 0) {
+        const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
+        const CellPosition first {static_cast<std::int32_t>(result.ShiftedCell / height),
+                                  static_cast<std::int32_t>(result.ShiftedCell % height)};
+        const std::string what = CellsOffTheirLinesText(result);
+        problems.push_back({"cells-off-their-lines", 0, 1, {first}, what, what});
+    }
+    return problems;
+}
+
 // Checks one map and prints its report; returns its exit status.
 int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, OrderedOutput& output,
              std::size_t index)
@@ -152,10 +174,12 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
     OutputBlocks err(output, index, stderr);
     MapSummary map;
     std::optional<MapStatistics> stats;
+    std::vector<MapProblem> problems;
     try {
         GatePlace place(gate, gate ? GridBytesOf(input) : 0);
         MapReadResult result = input.Load();
         stats.emplace(GridStatistics(result.Map, settings.Listed));
+        problems = FormProblems(result);
         map = {std::move(result.Map.Name), result.Map.Tiles.Width(), result.Map.Tiles.Height(),
                result.Map.CaptureTheFlag, result.Map.Textures.size(), EndOf(result)};
     } catch (const std::exception& error) {
@@ -166,7 +190,8 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
         err.Add(TerminalText("tlvtool: " + message) + "\n");
         return FileRefused;
     }
-    std::vector<MapProblem> problems = stats->Problems();
+    for (MapProblem& problem : stats->Problems())
+        problems.push_back(std::move(problem));
     // --cells holds for every rule, whoever made its list.
     for (MapProblem& problem : problems)
         if (problem.FirstCells.size() > settings.Listed)

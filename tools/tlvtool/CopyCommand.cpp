@@ -26,6 +26,7 @@ int RunCopy(const CopyArguments& args)
     MapReadResult result;
     if (!Load(input, result))
         return FileRefused;
+    WarnCellsOffTheirLines(input.Name(), result);
     const int status = RefuseOnFailure({"copy", input.Name()}, [&] {
         const MapFileContents& map = result.Map;
         Warn(SaveMapToPath(args.Positional[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Notes);

@@ -60,6 +60,7 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
     MapReadResult result;
     if (!Load(input, result))
         return FileRefused;
+    WarnCellsOffTheirLines(input.Name(), result);
     const TileGrid& grid = result.Map.Tiles;
     if (options.Select && !grid.Contains(options.Select->first, options.Select->second))
         return UsageFailure(Name, "--select " + std::to_string(options.Select->first) + ","

@@ -114,6 +114,13 @@ int EndStatus(const std::string& path, const CellsEnd& end, int status)
     return EndedEarly;
 }
 
+void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result)
+{
+    const std::string text = CellsOffTheirLinesText(result);
+    if (!text.empty())
+        Warn("\"" + name + "\": " + text);
+}
+
 std::string RefusalText(const std::exception& error, const std::string& name)
 {
     if (dynamic_cast<const std::bad_alloc*>(&error))

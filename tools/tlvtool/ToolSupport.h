@@ -107,6 +107,9 @@ int EndStatus(const std::string& path, const CellsEnd& end, int status = Success
 std::string RefusalText(const std::exception& error, const std::string& name);
 // Loads or reports; returns false after printing the reader's message.
 bool Load(MapInput& input, MapReadResult& result);
+// The warning for a file whose cells stop standing one a line (nothing
+// when they do not): the map is used as the file reads all the same.
+void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result);
 
 // "1 wall", "2 walls": a count of things with its noun.
 std::string Counted(std::uint64_t count, const std::string& thing);

@@ -28,6 +28,11 @@ struct OpenedMapFile {
 };
 OpenedMapFile OpenMapFile(const std::string& path);
 
+// Where a file's cells stop standing one a line, for a warning: "the cells
+// stop being one per line at line L, ...: from cell (X, Y) on, ...".
+// Empty when they never do (MapReadResult::ShiftedLine).
+std::string CellsOffTheirLinesText(const MapReadResult& result);
+
 // A reader's error as the user sees it: for a parse error, the path with
 // the line and column, counted in the bytes that were read; other errors
 // already name the path.

@@ -54,6 +54,14 @@ struct MapReadResult {
     bool EarlyEnd = false;
     std::uint64_t CellsRead = 0;   // complete cells taken from the file
     bool PartialCell = false;      // the file ended inside the next cell's fields
+    // The texture count as the file states it; one below 0 reads as no names.
+    std::int32_t TextureCount = 0;
+    // In a file whose cells begin one a line, the line (from 1) where they
+    // stop standing one a line, and the first cell that does not: a field
+    // missing or one too many there shifts every later cell. The cells are
+    // read by the tokens all the same. 0 when they never stop.
+    std::uint64_t ShiftedLine = 0;
+    std::uint64_t ShiftedCell = 0;
 };
 
 } // namespace talvor
