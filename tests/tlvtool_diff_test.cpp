@@ -1,44 +1,16 @@
 // tlvtool diff and diff-git: what changed between two maps.
+#include "GitRepo.h"
 #include "MapTestSupport.h"
+#include "MapText.h"
 #include "PngTestSupport.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 using namespace talvor;
 using namespace talvor::test;
 
 namespace {
-
-struct MapText {
-    std::string Name = "Base";
-    std::int32_t Width = 3, Height = 3;
-    bool Ctf = false;
-    std::vector<std::string> Textures = {"rock.bmp", "sand.bmp"};
-    // A ring of walls around one floor cell, (1, 1), in file order.
-    std::vector<std::string> Cells = {"1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1",
-                                      "1 0 0 0 0 0 0 1", "0 0 0 0 0 0 0 0 0 0", "1 0 0 0 0 0 0 1",
-                                      "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1"};
-    std::string Text() const
-    {
-        std::string text = Name + "\n" + std::to_string(Width) + "\n" + std::to_string(Height) + "\n"
-            + (Ctf ? "1" : "0") + "\n\n" + std::to_string(Textures.size()) + "\n";
-        for (const std::string& t : Textures)
-            text += t + "\n";
-        text += "\n";
-        for (const std::string& c : Cells)
-            text += c + "\n";
-        return text;
-    }
-};
-
-template <typename Change> MapText Changed(Change change)
-{
-    MapText map;
-    change(map);
-    return map;
-}
 
 const std::string NoHeader = "Header changes: 0";
 const std::string NoTextures = "Texture changes: 0";
@@ -239,30 +211,20 @@ TEST(TlvtoolDiff, StandardInput)
 // git runs the driver with its seven arguments, in a real repository.
 TEST(TlvtoolDiff, GitExternalDiffDriver)
 {
-    TempFolder folder;
-    const std::string repo = folder.File("repo"), out = folder.File("out.txt");
-    const std::string git = "cd '" + repo + "' && HOME='" + folder.Path + "' GIT_CONFIG_NOSYSTEM=1 git ";
-    const std::string tool = std::string("'") + TLVTOOL_PATH + "'";
-    auto shell = [](const std::string& command) {
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    ASSERT_EQ(shell("git init -q '" + repo + "'"), 0);
-    // The two lines of setup the README gives.
-    ASSERT_EQ(shell(git + "config diff.tlv.command \"" + tool + " diff-git\""), 0);
-    WriteFile(repo + "/.gitattributes", "*.tlv -text diff=tlv\n");
-    ASSERT_EQ(RunTool({"new", "5", "4", repo + "/arena.tlv"}).Status, 0);
-    ASSERT_EQ(shell(git + "add . && " + git + "-c user.name=T -c user.email=t@t.invalid commit -q -m one"), 0);
+    const GitRepo repo;
+    repo.UseTlvtool(true);
+    ASSERT_EQ(RunTool({"new", "5", "4", repo.File("arena.tlv")}).Status, 0);
+    ASSERT_TRUE(repo.Commit("one"));
 
-    MapReadResult map = LoadMapFromPath(repo + "/arena.tlv");
+    MapReadResult map = LoadMapFromPath(repo.File("arena.tlv"));
     map.Map.Tiles.At(2, 1).Spawn = true;
     map.Map.Name = "Arena";
-    WriteFile(repo + "/arena.tlv", WriteToString(map.Map));
-    ASSERT_EQ(RunTool({"new", "3", "3", repo + "/other.tlv", "--name", "Other"}).Status, 0);
-    ASSERT_EQ(shell(git + "add other.tlv"), 0);
-    ASSERT_EQ(shell(git + "diff HEAD >'" + out + "' 2>&1"), 0) << ReadFile(out);
-    const std::string text = ReadFile(out);
+    WriteFile(repo.File("arena.tlv"), WriteToString(map.Map));
+    ASSERT_EQ(RunTool({"new", "3", "3", repo.File("other.tlv"), "--name", "Other"}).Status, 0);
+    ASSERT_EQ(repo.Git({"add", "other.tlv"}).Status, 0);
+    const ToolRun run = repo.Git({"diff", "HEAD"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
     for (const char* line : {"tlvtool diff a/arena.tlv b/arena.tlv\n", "Name: Name -> Arena\n", "2,1: Spawn 0 -> 1\n",
                              "tlvtool diff a/other.tlv b/other.tlv\n", "Added map: Other, 3 x 3\n"})
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- got:\n" << text;
+        EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n--- got:\n" << run.Out;
 }

@@ -5,6 +5,7 @@
 #include "DiffRun.h"
 #include "FileReplacement.h"
 #include "MapInput.h"
+#include "LineOutput.h"
 #include "ChangedCells.h"
 #include "MapCellPair.h"
 #include "MapCellStream.h"
@@ -27,27 +28,6 @@
 namespace talvor {
 
 namespace {
-
-// Lines for stdout, written in large blocks: a diff can list millions of cells.
-class Output {
-public:
-    ~Output() { Flush(); }
-    void Line(const std::string& text)
-    {
-        Text += text;
-        Text += '\n';
-        if (Text.size() >= (1u << 20))
-            Flush();
-    }
-    void Flush()
-    {
-        WriteText(stdout, Text);
-        Text.clear();
-    }
-
-private:
-    std::string Text;
-};
 
 struct CellCounts {
     std::uint64_t Changed = 0;
@@ -86,7 +66,7 @@ void ReadThrough(MapCellStream& old, MapCellStream& now, StreamedMapImage* image
 // Reads both maps to their ends; compares their cells when they have the
 // same size, and draws NEW's cells into `image` when there is one.
 CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, const DiffOptions& options,
-                        StreamedMapImage* image, Output& out, std::optional<ChangedCellWalk>& walk)
+                        StreamedMapImage* image, LineOutput& out, std::optional<ChangedCellWalk>& walk)
 {
     CellCounts counts;
     CellChanges changes;
@@ -153,7 +133,7 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
     bool differs = false;
     CommandStep step{"compare", oldInput.Name()};
     const int status = RefuseOnFailure(step, [&] {
-        Output out; // flushed before a refusal is reported, too
+        LineOutput out; // flushed before a refusal is reported, too
         oldInput.OpenStream(old);
         newInput.OpenStream(now);
         const MapHeader& a = old->Header();

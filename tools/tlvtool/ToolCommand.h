@@ -36,6 +36,7 @@ extern const ToolCommand RenderCommand;
 extern const ToolCommand DiffCommand;
 extern const ToolCommand DiffGitCommand;
 extern const ToolCommand ResizeCommand;
+extern const ToolCommand TextconvCommand;
 
 // Every command, in the order the help lists them.
 std::span<const ToolCommand* const> ToolCommands();

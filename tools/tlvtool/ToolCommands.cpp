@@ -28,8 +28,9 @@ const char* const CommonHelp =
 
 std::span<const ToolCommand* const> ToolCommands()
 {
-    static const std::array<const ToolCommand*, 7> commands = {
-        &NewCommand, &CheckCommand, &CopyCommand, &RenderCommand, &DiffCommand, &DiffGitCommand, &ResizeCommand,
+    static const std::array<const ToolCommand*, 8> commands = {
+        &NewCommand,  &CheckCommand,   &CopyCommand,   &RenderCommand,
+        &DiffCommand, &DiffGitCommand, &ResizeCommand, &TextconvCommand,
     };
     return commands;
 }

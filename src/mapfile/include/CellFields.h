@@ -26,6 +26,7 @@ enum class FieldKind {
 struct CellField {
     const char* Label; // in the reader's messages: "the top texture"
     const char* Name;  // in diffs: "Top"
+    const char* Word;  // in a cell written out in words (textconv, merge conflicts): "top"
     FieldKind Kind;
     bool TTile::*FlagMember = nullptr;          // for Flag and Team
     std::int32_t TTile::*NumberMember = nullptr; // for Texture and Number
@@ -33,42 +34,43 @@ struct CellField {
     constexpr bool IsFlag() const { return Kind == FieldKind::Flag || Kind == FieldKind::Team; }
 };
 
-constexpr CellField FlagField(const char* label, const char* name, bool TTile::*member, FieldKind kind = FieldKind::Flag)
+constexpr CellField FlagField(const char* label, const char* name, const char* word, bool TTile::*member,
+                              FieldKind kind = FieldKind::Flag)
 {
-    return CellField{label, name, kind, member, nullptr};
+    return CellField{label, name, word, kind, member, nullptr};
 }
-constexpr CellField NumberField(const char* label, const char* name, std::int32_t TTile::*member,
+constexpr CellField NumberField(const char* label, const char* name, const char* word, std::int32_t TTile::*member,
                                 FieldKind kind = FieldKind::Number)
 {
-    return CellField{label, name, kind, nullptr, member};
+    return CellField{label, name, word, kind, nullptr, member};
 }
 
 // A wall line: the wall flag "1", then the five face textures and the two
 // wall options.
 inline constexpr std::array<CellField, 8> WallLineFields = {{
-    FlagField("the wall flag", "Wall", &TTile::Wall),
-    NumberField("the top texture", "Top", &TTile::TopTexture, FieldKind::Texture),
-    NumberField("the north texture", "North", &TTile::NorthTexture, FieldKind::Texture),
-    NumberField("the south texture", "South", &TTile::SouthTexture, FieldKind::Texture),
-    NumberField("the east texture", "East", &TTile::EastTexture, FieldKind::Texture),
-    NumberField("the west texture", "West", &TTile::WestTexture, FieldKind::Texture),
-    FlagField("the invisible flag", "Invisible", &TTile::Invis),
-    FlagField("the indestructible flag", "Indestructible", &TTile::Indes),
+    FlagField("the wall flag", "Wall", "wall", &TTile::Wall),
+    NumberField("the top texture", "Top", "top", &TTile::TopTexture, FieldKind::Texture),
+    NumberField("the north texture", "North", "north", &TTile::NorthTexture, FieldKind::Texture),
+    NumberField("the south texture", "South", "south", &TTile::SouthTexture, FieldKind::Texture),
+    NumberField("the east texture", "East", "east", &TTile::EastTexture, FieldKind::Texture),
+    NumberField("the west texture", "West", "west", &TTile::WestTexture, FieldKind::Texture),
+    FlagField("the invisible flag", "Invisible", "invisible", &TTile::Invis),
+    FlagField("the indestructible flag", "Indestructible", "indestructible", &TTile::Indes),
 }};
 
 // A floor line: the wall flag "0", the top texture, the power-up kind and
 // the floor options. Ice comes before Lava, as the game reads them.
 inline constexpr std::array<CellField, 10> FloorLineFields = {{
-    FlagField("the wall flag", "Wall", &TTile::Wall),
-    NumberField("the top texture", "Top", &TTile::TopTexture, FieldKind::Texture),
-    NumberField("the power-up kind", "PowerUp", &TTile::PowerType),
-    FlagField("the player spawn flag", "Spawn", &TTile::Spawn),
-    FlagField("the flag spawn flag", "Flag", &TTile::Flag),
-    FlagField("the team flag", "Team", &TTile::Team, FieldKind::Team),
-    FlagField("the ice flag", "Ice", &TTile::Ice),
-    FlagField("the lava flag", "Lava", &TTile::Lava),
-    FlagField("the turret flag", "Turret", &TTile::Turret),
-    FlagField("the burst arrow flag", "Burst", &TTile::Burst),
+    FlagField("the wall flag", "Wall", "wall", &TTile::Wall),
+    NumberField("the top texture", "Top", "top", &TTile::TopTexture, FieldKind::Texture),
+    NumberField("the power-up kind", "PowerUp", "power-up", &TTile::PowerType),
+    FlagField("the player spawn flag", "Spawn", "spawn", &TTile::Spawn),
+    FlagField("the flag spawn flag", "Flag", "flag", &TTile::Flag),
+    FlagField("the team flag", "Team", "team", &TTile::Team, FieldKind::Team),
+    FlagField("the ice flag", "Ice", "ice", &TTile::Ice),
+    FlagField("the lava flag", "Lava", "lava", &TTile::Lava),
+    FlagField("the turret flag", "Turret", "turret", &TTile::Turret),
+    FlagField("the burst arrow flag", "Burst", "burst", &TTile::Burst),
 }};
 
 // Both lines start with the same fields: the wall flag, which decides the

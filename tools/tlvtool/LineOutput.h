@@ -1,0 +1,39 @@
+#pragma once
+
+// Lines for stdout, written in large blocks: a diff or a map in words can
+// run to millions of lines.
+
+#include "ToolSupport.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace talvor {
+
+class LineOutput {
+public:
+    LineOutput() = default;
+    LineOutput(const LineOutput&) = delete;
+    LineOutput& operator=(const LineOutput&) = delete;
+    ~LineOutput() { Flush(); }
+
+    // `text` as it stands: the caller has made it safe for a terminal.
+    void Line(std::string_view text)
+    {
+        Text += text;
+        Text += '\n';
+        if (Text.size() >= (1u << 20))
+            Flush();
+    }
+    void Flush()
+    {
+        WriteText(stdout, Text);
+        Text.clear();
+    }
+
+private:
+    std::string Text;
+};
+
+} // namespace talvor
