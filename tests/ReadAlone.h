@@ -6,6 +6,7 @@
 #include "MapCellStream.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,19 +56,29 @@ inline std::optional<ReadAlone> ReadAloneFrom(const MapBytes& bytes, const std::
     return alone;
 }
 
-// What reading the two side by side must give: every cell up to the first
-// bad one, and that cell's refusal (NEW's when both go bad there).
+// What reading maps side by side must give: every cell up to the first bad
+// one, and that cell's refusal (the first map's in `maps` when several go
+// bad there).
 struct SideBySide {
     std::uint64_t Cells;
     std::string Error;
 };
 
+inline SideBySide ExpectSideBySide(std::initializer_list<const ReadAlone*> maps)
+{
+    const ReadAlone* bad = nullptr;
+    for (const ReadAlone* map : maps)
+        if (!map->Error.empty() && (!bad || map->BadCell < bad->BadCell))
+            bad = map;
+    if (!bad)
+        return {(*maps.begin())->Cells.size(), {}};
+    return {bad->BadCell, bad->Error};
+}
+
+// Two maps read as MapCellPair reads them: NEW's refusal first.
 inline SideBySide ExpectSideBySide(const ReadAlone& old, const ReadAlone& now)
 {
-    if (old.Error.empty() && now.Error.empty())
-        return {now.Cells.size(), {}};
-    const bool newFirst = !now.Error.empty() && (old.Error.empty() || now.BadCell <= old.BadCell);
-    return newFirst ? SideBySide{now.BadCell, now.Error} : SideBySide{old.BadCell, old.Error};
+    return ExpectSideBySide({&now, &old});
 }
 
 } // namespace talvor::test

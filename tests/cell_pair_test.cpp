@@ -2,12 +2,14 @@
 // file read alone, on generated pairs of files that differ in every way a
 // file can (a cell, a byte, a line break, white space, the end, the header).
 #include "ChangedCells.h"
+#include "MapCellGroup.h"
 #include "MapCellPair.h"
 #include "MapTestSupport.h"
 #include "ReadAlone.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <random>
 
@@ -35,18 +37,25 @@ public:
 
     std::pair<std::string, std::string> Next()
     {
+        std::vector<std::string> files = Files(2);
+        return {files[0], files[1]};
+    }
+
+    // `count` copies of a generated map, each with a few changes of its own
+    // (the first with fewer).
+    std::vector<std::string> Files(std::size_t count)
+    {
         MapFileContents map;
         map.Name = "Pair";
         map.Textures = {"a.bmp", "b.bmp"};
         const auto width = static_cast<std::int32_t>(1 + Random() % 30);
         const auto height = static_cast<std::int32_t>(1 + Random() % 30);
         map.Tiles = Random() % 2 ? RandomStorableGrid(width, height, static_cast<unsigned>(Random())) : TileGrid::CreateReset(width, height);
-        std::string old = WriteToString(map);
-        std::string now = old;
-        const std::size_t cells = old.find("\r\n\r\n", old.find("b.bmp")) + 4;
+        std::vector<std::string> files(count, WriteToString(map));
+        const std::size_t cells = files[0].find("\r\n\r\n", files[0].find("b.bmp")) + 4;
         for (auto k = 0u, changes = static_cast<unsigned>(Random() % 5); k < changes; ++k)
-            Change(Random() % 3 == 0 ? old : now, cells);
-        return {old, now};
+            Change(files[Random() % 3 == 0 ? 0 : 1 + Random() % (count - 1)], cells);
+        return files;
     }
 
 private:
@@ -129,6 +138,101 @@ TEST(MapCellPair, ReadsEveryPairAsEachFileReadsAlone)
             ExpectSameEnd(newStream, *now, "NEW");
         }
     }
+}
+
+namespace {
+
+// The cells that `text` holds as tokens, read by the cell-field table (a
+// flag or number token as its value), for comparing bytes a batch says its
+// cells come from with those cells.
+std::vector<TTile> CellsOfTokens(const std::string& text)
+{
+    std::vector<std::int64_t> tokens;
+    for (std::size_t at = 0; at < text.size();) {
+        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t used = 0;
+        tokens.push_back(std::stoll(text.substr(at), &used));
+        at += used;
+    }
+    std::vector<TTile> cells;
+    for (std::size_t at = 0; at < tokens.size();) {
+        TTile cell;
+        cell.Wall = tokens[at] == 1;
+        WithLineFields(cell.Wall, [&](const auto& fields) {
+            for (const CellField& field : fields)
+                SetFieldValue(cell, field, at < tokens.size() ? static_cast<std::int32_t>(tokens[at++]) : -1);
+        });
+        ClearOtherKindsFields(cell);
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+} // namespace
+
+// Three maps side by side, as merge reads them: each map's cells as the
+// file alone gives them, the first refusal, and for the cells every file
+// holds alike, the bytes that hold them.
+TEST(MapCellGroup, ReadsThreeMapsAsEachFileReadsAlone)
+{
+    PairMaker maker(5);
+    int same = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<std::string> texts = maker.Files(3);
+        std::vector<ReadAlone> alone;
+        for (const std::string& text : texts)
+            if (std::optional<ReadAlone> read = ReadAloneFrom(text, "map.tlv"))
+                alone.push_back(std::move(*read));
+        if (alone.size() < 3)
+            continue;
+        const MapCellGroup::Tuning& tuning = Tunings[round % std::size(Tunings)];
+        SCOPED_TRACE("round " + std::to_string(round) + "\nFIRST:\n" + texts[0] + "\nSECOND:\n" + texts[1]
+                     + "\nTHIRD:\n" + texts[2]);
+        const MemoryBytes bytes0(texts[0]), bytes1(texts[1]), bytes2(texts[2]);
+        MapCellStream first(bytes0, "map.tlv"), second(bytes1, "map.tlv"), third(bytes2, "map.tlv");
+        if (first.CellCount() != second.CellCount() || first.CellCount() != third.CellCount())
+            continue;
+        const SideBySide expected = ExpectSideBySide({&alone[0], &alone[1], &alone[2]});
+        MapCellGroup group({&first, &second, &third}, tuning);
+        std::uint64_t given = 0;
+        std::string error;
+        try {
+            for (MapCellGroup::Batch batch; !(batch = group.Next()).Empty();) {
+                ASSERT_EQ(batch.First, given);
+                ASSERT_LE(given + batch.Cells[0].size(), expected.Cells);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    ASSERT_EQ(batch.Cells[k].size(), batch.Cells[0].size());
+                    for (std::size_t i = 0; i < batch.Cells[k].size(); ++i)
+                        ASSERT_TRUE(batch.Cells[k][i] == alone[k].Cells[given + i]) << "map " << k << ", cell " << given + i;
+                }
+                if (batch.Same) {
+                    ++same;
+                    ASSERT_LT(batch.FirstByte, batch.EndByte);
+                    ASSERT_LE(batch.EndByte, texts[0].size());
+                    ASSERT_FALSE(std::isspace(static_cast<unsigned char>(texts[0][batch.FirstByte])));
+                    const std::vector<TTile> held =
+                        CellsOfTokens(texts[0].substr(batch.FirstByte, batch.EndByte - batch.FirstByte));
+                    ASSERT_EQ(held.size(), batch.Cells[0].size());
+                    for (std::size_t i = 0; i < held.size(); ++i)
+                        ASSERT_TRUE(held[i] == batch.Cells[0][i]) << "cell " << given + i << " of the shared bytes";
+                }
+                given += batch.Cells[0].size();
+            }
+        } catch (const MapFileError& refusal) {
+            error = refusal.what();
+        }
+        ASSERT_EQ(given, expected.Cells);
+        ASSERT_EQ(error, expected.Error);
+        if (error.empty()) {
+            ExpectSameEnd(first, alone[0], "first");
+            ExpectSameEnd(second, alone[1], "second");
+            ExpectSameEnd(third, alone[2], "third");
+        }
+    }
+    EXPECT_GT(same, 500);
 }
 
 // Forced onto two threads however small the files: the split is confirmed

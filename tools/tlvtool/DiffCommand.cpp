@@ -59,7 +59,7 @@ void ReadThrough(MapCellStream& old, MapCellStream& now, StreamedMapImage* image
             newFailure = std::current_exception();
         }
     }
-    if (const std::exception_ptr failure = FirstRefusal(oldFailure, newFailure))
+    if (const std::exception_ptr failure = FirstRefusal({newFailure, oldFailure}))
         std::rethrow_exception(failure);
 }
 

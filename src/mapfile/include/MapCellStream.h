@@ -61,7 +61,7 @@ public:
     static constexpr std::uint64_t MemoryBytes = (1u << 20) + BatchCells * sizeof(TTile);
 
 private:
-    friend class MapCellPair;
+    friend class MapCellGroup;
 
     void Begin(const MapBytes& bytes);
     // Parses up to `count` cells from Delivered + at into Batch[at...],
