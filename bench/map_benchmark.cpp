@@ -11,7 +11,7 @@
 //   map_benchmark --load-only FILE   (one load; prints seconds, peak MiB and phases)
 //   map_benchmark --touch-only N     (two threads write every cell of a new N x N grid; prints seconds)
 //
-// Last come tlvtool's check, diff and resize on the same map.
+// Last come tlvtool's check, diff, resize and merge on the same map.
 #include "MapFileIO.h"
 #include "MapReader.h"
 #include "MapWriter.h"
@@ -293,8 +293,9 @@ struct LoadFigures {
 // tlvtool on the largest map, beside load and save: check; diff of the map
 // against a copy with one cell in 9973 changed, and of the file the rounds
 // saved (before Paste All Walls retextured every wall) against that copy;
-// and resize to the same size around the middle with a ring, each in its own
-// process, with its peak memory.
+// resize to the same size around the middle with a ring; and merge of two
+// branches of the map that each changed one cell, beside diff of the two,
+// each in its own process, with its peak memory.
 namespace {
 
 struct ToolFigures {
@@ -334,8 +335,17 @@ struct ToolFigures {
 void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& file, int runs, bool keep)
 {
     const std::string pasted = file + ".pasted.tlv", changed = file + ".new.tlv", resized = file + ".resized.tlv";
+    const std::string ours = file + ".ours.tlv", theirs = file + ".theirs.tlv", merged = file + ".merged.tlv";
     SaveMapToPath(pasted, view);
     TTile* cells = map.Tiles.Data();
+    // Two designers' branches of the pasted map, each with one cell changed.
+    for (const auto& [side, at] : {std::pair{ours, 3}, std::pair{theirs, 7}}) {
+        TTile& cell = cells[map.Tiles.CellCount() / 10 * static_cast<std::size_t>(at)];
+        const TTile was = cell;
+        cell.TopTexture += 1;
+        SaveMapToPath(side, view);
+        cell = was;
+    }
     for (std::size_t i = 0; i < map.Tiles.CellCount(); i += 9973)
         cells[i].TopTexture += 1;
     SaveMapToPath(changed, view);
@@ -343,22 +353,28 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
     // The grid goes back first: each command makes or reads its own.
     map.MapWidth = map.MapHeight = 10;
     map.ResetGrid();
-    ToolFigures check, diff, diffWalls, resize;
+    ToolFigures check, diff, diffWalls, resize, diffSides, merge;
     for (int r = 0; r < runs; ++r) {
         check.Run({"check", file});
         diff.Run({"diff", pasted, changed, "--limit", "100"});
         diffWalls.Run({"diff", file, changed, "--limit", "100"});
         resize.Run({"resize", file, resized, width, height, "--anchor", "center", "--ring"});
+        diffSides.Run({"diff", ours, theirs});
+        merge.Run({"merge", pasted, ours, theirs, "-o", merged});
     }
     check.Print("tlvtool check");
     diff.Print("tlvtool diff (1 cell in 9973)");
     diffWalls.Print("tlvtool diff (and every wall)");
     resize.Print("tlvtool resize, centred, --ring");
+    diffSides.Print("tlvtool diff OURS THEIRS");
+    merge.Print("tlvtool merge (1 cell a side)");
+    std::printf("%-34s %.2f x diff OURS THEIRS (medians)\n", "merge", merge.Time.Median() / diffSides.Time.Median());
     if (!keep) {
-        ::unlink(pasted.c_str());
-        ::unlink(changed.c_str());
+        for (const std::string& path : {pasted, changed, ours, theirs})
+            ::unlink(path.c_str());
     }
     ::unlink(resized.c_str());
+    ::unlink(merged.c_str());
 }
 
 } // namespace

@@ -13,12 +13,16 @@
 //   scalar paths alone: the same verdict, the same message, the same map.
 // The cell stream that tlvtool diff and resize read by must give the same
 // verdict, the same header and the same cells, early end included.
+// tlvtool merge's engine, fed the input and two variants of it, refuses or
+// writes a whole map, and a merge in which one side is BASE is the other.
 // An input it accepts completely must survive a round trip: writing the map
 // and reading it back gives the same map, and writing that again gives the
 // same bytes.
+#include "CellWords.h"
 #include "ChangedCells.h"
 #include "MapCellPair.h"
 #include "MapCellStream.h"
+#include "MapMerge.h"
 #include "MapNames.h"
 #include "MapReader.h"
 #include "MapWriter.h"
@@ -245,6 +249,68 @@ void ExpectPairAlike(std::string_view oldText, std::string_view newText)
     }
 }
 
+// The cells of a merged or given map in words, texture names and all, so
+// that maps whose lists number the same textures otherwise compare alike.
+std::vector<std::string> CellsInWords(const MapFileContents& map)
+{
+    const TextureNames names(map.Textures);
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < map.Tiles.CellCount(); ++i)
+        words.push_back(CellWords(map.Tiles.Data()[i], names));
+    return words;
+}
+
+// Merges three inputs (tlvtool merge's engine): a refusal, or a whole map
+// that reads back; and where one side is BASE itself, no conflict and the
+// other side's map, cell for cell.
+void ExpectMergeSound(std::string_view base, std::string_view ours, std::string_view theirs)
+{
+    constexpr std::uint64_t MergeMaxCells = 4096;
+    for (std::string_view text : {base, ours, theirs}) {
+        try {
+            if (MapCellStream(MemoryBytes(text), "input").CellCount() > MergeMaxCells)
+                return;
+        } catch (const MapFileError&) {
+        }
+    }
+    const MemoryBytes baseBytes(base), oursBytes(ours), theirsBytes(theirs);
+    StringSink sink;
+    MergeCounts counts;
+    std::uint64_t lines = 0;
+    MergeOptions options;
+    options.Tuning = MapCellGroup::Tuning {1, 0, 1, ~std::size_t{0}};
+    try {
+        MapFileTarget target(sink);
+        counts = MergeMaps({{baseBytes, "base"}, {oursBytes, "ours"}, {theirsBytes, "theirs"}}, options, target,
+                           [&](const std::string&, const std::string&) { ++lines; });
+    } catch (const MapFileError&) {
+        return;
+    } catch (const NotEnoughMemory&) {
+        return;
+    }
+    std::optional<MapReadResult> merged;
+    try {
+        merged = ReadMapFile(MemoryBytes(sink.Bytes));
+    } catch (const MapFileError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        Oracle("the merged map was refused");
+    }
+    if (merged->EarlyEnd)
+        Oracle("the merged map ended early");
+    if (lines < counts.Conflicts || (lines > 0) != (counts.Conflicts > 0))
+        Oracle("the conflicts counted are not the conflicts told");
+    const bool oursIsBase = ours == base, theirsIsBase = theirs == base;
+    if (!oursIsBase && !theirsIsBase)
+        return;
+    if (counts.Conflicts != 0)
+        Oracle("a merge with one side unchanged found a conflict");
+    const MapReadResult changed = ReadMapFile(MemoryBytes(oursIsBase ? theirs : ours));
+    if (merged->Map.Name != changed.Map.Name || merged->Map.CaptureTheFlag != changed.Map.CaptureTheFlag
+        || merged->Map.Tiles.Width() != changed.Map.Tiles.Width() || merged->Map.Tiles.Height() != changed.Map.Tiles.Height()
+        || CellsInWords(merged->Map) != CellsInWords(changed.Map))
+        Oracle("a merge with one side unchanged is not the other side");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -279,6 +345,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         changed[at] = static_cast<char>(changed[at] + 1);
         ExpectPairAlike(input, changed);
         ExpectPairAlike(changed, input);
+        ExpectMergeSound(input, changed, padded);
+        ExpectMergeSound(input, input, changed);
+        ExpectMergeSound(input, changed, input);
     }
     if (!result)
         return 0; // refused as a whole; nothing was built

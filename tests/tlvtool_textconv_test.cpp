@@ -124,8 +124,7 @@ TEST(TlvtoolTextconv, GitDiffLogAndBlameReadMaps)
     for (const std::string& line : Lines(run.Out))
         if ((line[0] == '-' || line[0] == '+') && line.rfind("---", 0) != 0 && line.rfind("+++", 0) != 0)
             changed.push_back(line);
-    EXPECT_EQ(changed, (std::vector<std::string>{"-12,7 floor top=0 (not in the list)",
-                                                 "+12,7 floor top=0 (not in the list) spawn team=2"}))
+    EXPECT_EQ(changed, (std::vector<std::string>{"-12,7 floor top=0", "+12,7 floor top=0 spawn team=2"}))
         << run.Out;
     ASSERT_TRUE(repo.Commit("a spawn for team 2"));
 
@@ -145,5 +144,5 @@ TEST(TlvtoolTextconv, GitDiffLogAndBlameReadMaps)
     run = repo.Git({"log", "-p"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("+not a readable map: "), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("+12,7 floor top=0 (not in the list) spawn team=2"), std::string::npos);
+    EXPECT_NE(run.Out.find("+12,7 floor top=0 spawn team=2"), std::string::npos);
 }

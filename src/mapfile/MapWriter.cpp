@@ -64,25 +64,6 @@ std::size_t FormatBlock(const TTile* cells, std::size_t count, char* out)
     return static_cast<std::size_t>(p - out);
 }
 
-std::string FormatHeader(const MapFileView& map)
-{
-    std::string header;
-    auto line = [&header](std::string_view text) {
-        header += text;
-        header += "\r\n";
-    };
-    line(map.Name);
-    line(std::to_string(map.Tiles.Width()));
-    line(std::to_string(map.Tiles.Height()));
-    line(map.CaptureTheFlag ? "1" : "0");
-    line("");
-    line(std::to_string(map.Textures.size()));
-    for (const std::string_view texture : map.Textures)
-        line(texture);
-    line("");
-    return header;
-}
-
 void CheckProgress(ProgressSink* progress, std::size_t done, std::size_t total)
 {
     if (progress && !progress->Report(done, total))
@@ -162,6 +143,31 @@ std::uint64_t WriterMemoryBytes(std::size_t cells)
     return slots * std::min(cells, CellsPerBlock) * MaxCellLineBytes;
 }
 
+std::string FormatMapHeader(std::string_view name, std::int32_t width, std::int32_t height, bool captureTheFlag,
+                            const TextureList& textures)
+{
+    std::string header;
+    auto line = [&header](std::string_view text) {
+        header += text;
+        header += "\r\n";
+    };
+    line(name);
+    line(std::to_string(width));
+    line(std::to_string(height));
+    line(captureTheFlag ? "1" : "0");
+    line("");
+    line(std::to_string(textures.size()));
+    for (const std::string_view texture : textures)
+        line(texture);
+    line("");
+    return header;
+}
+
+std::size_t FormatCellLines(std::span<const TTile> cells, char* out)
+{
+    return FormatBlock(cells.data(), cells.size(), out);
+}
+
 std::string FormatCellLine(const TTile& tile)
 {
     char buffer[MaxCellLineBytes];
@@ -171,7 +177,8 @@ std::string FormatCellLine(const TTile& tile)
 void WriteMapFile(ByteSink& sink, const MapFileView& map, ProgressSink* progress)
 {
     RequireMemory(WriterMemoryBytes(map.Tiles.CellCount()), "the writer's buffers");
-    const std::string header = FormatHeader(map);
+    const std::string header =
+        FormatMapHeader(map.Name, map.Tiles.Width(), map.Tiles.Height(), map.CaptureTheFlag, map.Textures);
     sink.Write(header.data(), header.size());
     if (map.Tiles.CellCount() >= ParallelThreshold)
         WriteCellsParallel(sink, map.Tiles, progress);

@@ -22,7 +22,7 @@ std::string TextureWord(std::int32_t index, const TextureNames& names)
 {
     if (const std::optional<std::string_view> name = names.At(index))
         return std::string(*name);
-    return std::to_string(index) + " (not in the list)";
+    return std::to_string(index) + (names.Unset(index) ? "" : " (not in the list)");
 }
 
 namespace {
@@ -41,6 +41,8 @@ std::string FieldValueText(const CellField& field, std::int32_t value, const Tex
 {
     switch (field.Kind) {
     case FieldKind::Texture: {
+        if (names.Unset(value))
+            return "0";
         const std::optional<std::string_view> name = names.At(value);
         return std::to_string(value) + " (" + (name ? std::string(*name) : std::string("not in the list")) + ")";
     }

@@ -24,16 +24,19 @@ public:
     explicit TextureNames(const TextureList& list);
     // The name at `index`, or nothing outside the list.
     std::optional<std::string_view> At(std::int32_t index) const;
+    // Texture 0 of a map without textures: what every cell of a new map
+    // holds, shown as the bare number (as check lets it be).
+    bool Unset(std::int32_t index) const { return Names.empty() && index == 0; }
 
 private:
     std::vector<std::string_view> Names;
 };
 
-// "rock.bmp", or "7 (not in the list)".
+// "rock.bmp", or "7 (not in the list)" ("0" in a map without textures).
 std::string TextureWord(std::int32_t index, const TextureNames& names);
 
 // A field's value as a diff shows it: a texture "1 (brick.bmp)" or "9 (not
-// in the list)", a power-up kind "3 (Missile)", "0 (none)" or "42 (no such
+// in the list)" ("0" in a map without textures), a power-up kind "3 (Missile)", "0 (none)" or "42 (no such
 // power-up)", a team 1 or 2, a flag 0 or 1.
 std::string FieldValueText(const CellField& field, std::int32_t value, const TextureNames& names);
 

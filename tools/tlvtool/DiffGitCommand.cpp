@@ -55,7 +55,7 @@ const ToolCommand DiffGitCommand = {
     "  tlvtool diff-git PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
     "      diff as git's external diff driver (exits 0 unless a map is refused):\n"
     "      git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
-    "      *.tlv -text diff=tlv\n",
+    "      *.tlv -text diff=tlv merge=tlv\n",
     Declare,
 };
 

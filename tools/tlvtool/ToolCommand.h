@@ -37,6 +37,8 @@ extern const ToolCommand DiffCommand;
 extern const ToolCommand DiffGitCommand;
 extern const ToolCommand ResizeCommand;
 extern const ToolCommand TextconvCommand;
+extern const ToolCommand MergeCommand;
+extern const ToolCommand MergeGitCommand;
 
 // Every command, in the order the help lists them.
 std::span<const ToolCommand* const> ToolCommands();

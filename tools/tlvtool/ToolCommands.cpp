@@ -17,7 +17,7 @@ const char* const CommonHelp =
     "\n"
     "Exit status:\n"
     "  0  success (for diff: the maps are the same)\n"
-    "  1  usage error\n"
+    "  1  usage error; for merge and merge-git: conflicts (the merged map is written)\n"
     "  2  a file cannot be read or written, is not a valid map file, or does not\n"
     "     fit in memory (nothing is written); or the output cannot be written\n"
     "  3  a file ended before all its cells; the cells not in the file keep their\n"
@@ -28,9 +28,9 @@ const char* const CommonHelp =
 
 std::span<const ToolCommand* const> ToolCommands()
 {
-    static const std::array<const ToolCommand*, 8> commands = {
-        &NewCommand,  &CheckCommand,   &CopyCommand,   &RenderCommand,
-        &DiffCommand, &DiffGitCommand, &ResizeCommand, &TextconvCommand,
+    static const std::array<const ToolCommand*, 10> commands = {
+        &NewCommand,    &CheckCommand,    &CopyCommand,  &RenderCommand,   &DiffCommand,
+        &DiffGitCommand, &ResizeCommand, &TextconvCommand, &MergeCommand, &MergeGitCommand,
     };
     return commands;
 }

@@ -23,6 +23,9 @@ enum ExitStatus {
     FileRefused = 2,  // a file cannot be read or written, is not a map, or does not fit in memory
     EndedEarly = 3,   // a file ended before all its cells; the command did its job on the rest
     Findings = 4,     // check --strict found problems, or diff found differences
+    // merge: the merged map holds conflicts. A merge driver's "not clean"
+    // is any status but 0; this is the one git's own merges use.
+    MergeConflicts = 1,
 };
 
 // The status of a run over several files: the worst of theirs, in the order

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ByteIO.h"
+#include "CellFields.h"
 #include "MapFileTypes.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvor {
@@ -30,5 +33,12 @@ std::uint64_t WriterMemoryBytes(std::size_t cells);
 
 // The bytes of one cell line, for tests and tools.
 std::string FormatCellLine(const TTile& tile);
+
+// For a map written a piece at a time (tlvtool merge): everything before the
+// cells, and the cell lines of `cells` into `out`, which has room for
+// cells.size() * MaxCellLineBytes bytes; returns how many it wrote.
+std::string FormatMapHeader(std::string_view name, std::int32_t width, std::int32_t height, bool captureTheFlag,
+                            const TextureList& textures);
+std::size_t FormatCellLines(std::span<const TTile> cells, char* out);
 
 } // namespace talvor

@@ -1,0 +1,192 @@
+// The streaming merge against a plain in-memory three-way merge of the
+// grids, on generated maps with generated edits on each side.
+#include "MapMerge.h"
+#include "MapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+struct Generated {
+    MapFileContents Base, Ours, Theirs;
+};
+
+MapFileContents Copy(const MapFileContents& map)
+{
+    return MapFileContents {map.Name, map.Textures, map.CaptureTheFlag, map.Tiles.Clone()};
+}
+
+// Random maps, and random edits of each side: cells (some the same cell on
+// both sides, some changed alike), textures added and painted with, the
+// name and capture-the-flag.
+class EditMaker {
+public:
+    explicit EditMaker(unsigned seed) : Random(seed) {}
+
+    Generated Next()
+    {
+        const auto width = static_cast<std::int32_t>(1 + Random() % 40);
+        const auto height = static_cast<std::int32_t>(1 + Random() % 40);
+        Generated maps;
+        maps.Base.Name = "Base";
+        maps.Base.Textures = {"a.bmp", "b.bmp", "c.bmp"};
+        maps.Base.Tiles = Random() % 2 ? RandomStorableGrid(width, height, static_cast<unsigned>(Random()))
+                                       : TileGrid::CreateReset(width, height);
+        maps.Ours = Copy(maps.Base);
+        maps.Theirs = Copy(maps.Base);
+        const TileGrid cells = RandomStorableGrid(width, height, static_cast<unsigned>(Random()));
+        for (int k = 0, edits = static_cast<int>(Random() % 12); k < edits; ++k) {
+            const std::size_t at = Random() % maps.Base.Tiles.CellCount();
+            const TTile cell = cells.Data()[Random() % cells.CellCount()];
+            switch (Random() % 4) {
+            case 0: maps.Ours.Tiles.Data()[at] = cell; break;
+            case 1: maps.Theirs.Tiles.Data()[at] = cell; break;
+            case 2: maps.Ours.Tiles.Data()[at] = maps.Theirs.Tiles.Data()[at] = cell; break;
+            default:
+                maps.Ours.Tiles.Data()[at] = cell;
+                maps.Theirs.Tiles.Data()[at] = cells.Data()[Random() % cells.CellCount()];
+            }
+        }
+        for (MapFileContents* side : {&maps.Ours, &maps.Theirs}) {
+            if (Random() % 3 == 0)
+                AddTextures(*side);
+            if (Random() % 6 == 0)
+                side->Name = Random() % 2 ? "Ours" : "Theirs";
+            if (Random() % 6 == 0)
+                side->CaptureTheFlag = true;
+        }
+        return maps;
+    }
+
+private:
+    // One or two new names, shared between the sides now and then, and a
+    // cell painted with each.
+    void AddTextures(MapFileContents& side)
+    {
+        static const char* const names[] = {"new.bmp", "brick.bmp", "metal.bmp"};
+        for (int k = 0, count = 1 + static_cast<int>(Random() % 2); k < count; ++k) {
+            side.Textures.push_back(names[Random() % 3]);
+            TTile& cell = side.Tiles.Data()[Random() % side.Tiles.CellCount()];
+            cell.TopTexture = static_cast<std::int32_t>(side.Textures.size() - 1);
+        }
+    }
+    std::mt19937 Random;
+};
+
+// The three-way merge of two whole maps in memory, written plainly.
+struct Expected {
+    MapFileContents Map;
+    std::uint64_t Conflicts = 0;
+};
+
+Expected MergeInMemory(const Generated& maps)
+{
+    const MapFileContents &base = maps.Base, &ours = maps.Ours, &theirs = maps.Theirs;
+    Expected result;
+    result.Map.Name = ours.Name == base.Name ? theirs.Name : ours.Name;
+    if (ours.Name != base.Name && theirs.Name != base.Name && ours.Name != theirs.Name)
+        ++result.Conflicts;
+    result.Map.CaptureTheFlag = ours.CaptureTheFlag == base.CaptureTheFlag ? theirs.CaptureTheFlag : ours.CaptureTheFlag;
+    // The sides only add names: OURS' list, then THEIRS' new names it lacks.
+    std::vector<std::string> names(ours.Textures.begin(), ours.Textures.end());
+    std::vector<std::int32_t> theirsToMerged;
+    for (std::size_t i = 0; i < theirs.Textures.size(); ++i) {
+        const std::string name(theirs.Textures[i]);
+        if (i < base.Textures.size()) {
+            theirsToMerged.push_back(static_cast<std::int32_t>(i));
+            continue;
+        }
+        auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            found = names.insert(names.end(), name);
+        theirsToMerged.push_back(static_cast<std::int32_t>(found - names.begin()));
+    }
+    result.Map.Textures = TextureList(names);
+    result.Map.Tiles = ours.Tiles.Clone();
+    auto renumber = [&](TTile cell) {
+        for (std::int32_t TTile::*face : {&TTile::TopTexture, &TTile::NorthTexture, &TTile::SouthTexture,
+                                          &TTile::EastTexture, &TTile::WestTexture}) {
+            std::int32_t& index = cell.*face;
+            if (index >= static_cast<std::int32_t>(base.Textures.size())
+                && index < static_cast<std::int32_t>(theirsToMerged.size()))
+                index = theirsToMerged[static_cast<std::size_t>(index)];
+        }
+        return cell;
+    };
+    for (std::size_t i = 0; i < base.Tiles.CellCount(); ++i) {
+        const TTile &b = base.Tiles.Data()[i], &o = ours.Tiles.Data()[i], &t = theirs.Tiles.Data()[i];
+        if (t == b)
+            continue;
+        if (o == b)
+            result.Map.Tiles.Data()[i] = renumber(t);
+        else if (!(o == renumber(t)))
+            ++result.Conflicts;
+    }
+    return result;
+}
+
+// What reading writes back: the written form of a generated cell.
+MapFileContents AsRead(const MapFileContents& map)
+{
+    return ReadFromString(WriteToString(map)).Map;
+}
+
+// A map's text in the form the editor writes, or with LF line ends.
+std::string Text(const MapFileContents& map, bool lineFeeds)
+{
+    std::string text = WriteToString(map);
+    if (lineFeeds)
+        std::erase(text, '\r');
+    return text;
+}
+
+} // namespace
+
+TEST(MergeGenerated, StreamingMergeMatchesTheInMemoryMerge)
+{
+    // Small thresholds send small files through the shared bytes too.
+    const MapCellGroup::Tuning tunings[] = {{1, 0, 1, 1}, {24, 40, 3, 2}, {}};
+    EditMaker maker(3);
+    int conflicted = 0, renumbered = 0;
+    for (int round = 0; round < 600; ++round) {
+        Generated maps = maker.Next();
+        // Compare cells as a file keeps them.
+        maps = Generated {AsRead(maps.Base), AsRead(maps.Ours), AsRead(maps.Theirs)};
+        const bool lineFeeds = round % 3 == 0;
+        const std::string base = Text(maps.Base, lineFeeds), ours = Text(maps.Ours, lineFeeds),
+                          theirs = Text(maps.Theirs, lineFeeds);
+        SCOPED_TRACE("round " + std::to_string(round) + "\nBASE:\n" + base + "\nOURS:\n" + ours + "\nTHEIRS:\n" + theirs);
+        const MemoryBytes baseBytes(base), oursBytes(ours), theirsBytes(theirs);
+        StringSink sink;
+        std::uint64_t conflictLines = 0;
+        MergeCounts counts;
+        {
+            MapFileTarget target(sink);
+            counts = MergeMaps({{baseBytes, "base.tlv"}, {oursBytes, "ours.tlv"}, {theirsBytes, "theirs.tlv"}},
+                               MergeOptions {false, tunings[round % std::size(tunings)]}, target,
+                               [&](const std::string&, const std::string&) { ++conflictLines; });
+        }
+        const Expected expected = MergeInMemory(maps);
+        const MapReadResult merged = ReadFromString(sink.Bytes);
+        ASSERT_FALSE(merged.EarlyEnd);
+        EXPECT_EQ(merged.Map.Name, expected.Map.Name);
+        EXPECT_EQ(merged.Map.CaptureTheFlag, expected.Map.CaptureTheFlag);
+        EXPECT_EQ(merged.Map.Textures, expected.Map.Textures);
+        ASSERT_TRUE(SameGrid(merged.Map.Tiles, expected.Map.Tiles));
+        EXPECT_EQ(counts.Conflicts, expected.Conflicts);
+        EXPECT_EQ(conflictLines, expected.Conflicts);
+        // Where the three files are the editor's, so is the merged one.
+        if (!lineFeeds)
+            ExpectSameBytes(sink.Bytes, WriteToString(merged.Map));
+        conflicted += expected.Conflicts > 0;
+        renumbered += expected.Map.Textures.size() > maps.Ours.Textures.size();
+    }
+    // The cases that matter came up often.
+    EXPECT_GT(conflicted, 100);
+    EXPECT_GT(renumbered, 30);
+}

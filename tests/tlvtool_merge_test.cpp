@@ -1,0 +1,349 @@
+// tlvtool merge and merge-git: three maps merged cell by cell, the way a
+// team merges two designers' branches.
+#include "GitRepo.h"
+#include "MapTestSupport.h"
+#include "PngTestSupport.h"
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+using Edit = std::function<void(MapFileContents&)>;
+
+// The map the designers start from: 30 x 20, two textures, a few things on it.
+MapFileContents BaseMap()
+{
+    MapFileContents map;
+    map.Name = "Arena";
+    map.Textures = {"rock.bmp", "sand.bmp"};
+    map.Tiles = TileGrid::CreateReset(30, 20);
+    map.Tiles.At(4, 4).PowerType = 3;
+    map.Tiles.At(4, 4).Power = true;
+    map.Tiles.At(12, 9).Wall = true;
+    map.Tiles.At(12, 9).TopTexture = 1;
+    map.Tiles.At(20, 10).Spawn = true;
+    return map;
+}
+
+MapFileContents Edited(const Edit& edit)
+{
+    MapFileContents map = BaseMap();
+    if (edit)
+        edit(map);
+    return map;
+}
+
+Edit Cells(std::function<void(TileGrid&)> change)
+{
+    return [change](MapFileContents& map) { change(map.Tiles); };
+}
+
+Edit Both(Edit first, Edit second)
+{
+    return [first, second](MapFileContents& map) {
+        first(map);
+        second(map);
+    };
+}
+
+TTile Wall(std::int32_t texture, bool indestructible = false)
+{
+    TTile wall;
+    wall.Wall = true;
+    wall.Indes = indestructible;
+    wall.TopTexture = wall.NorthTexture = wall.SouthTexture = wall.EastTexture = wall.WestTexture = texture;
+    return wall;
+}
+
+struct MergeCase {
+    const char* What;
+    Edit Ours, Theirs;
+    Edit Result; // what the merge writes, from the base
+    // The conflict lines, each after "PATH:" (a cell's) or "PATH: " (the header's).
+    std::vector<std::string> Conflicts;
+};
+
+const char* const FloorBase = "base floor top=rock.bmp";
+
+std::vector<MergeCase> SameSizeCases()
+{
+    auto spawn = [](std::int32_t x, std::int32_t y) { return Cells([=](TileGrid& g) { g.At(x, y).Spawn = true; }); };
+    auto lava = [](std::int32_t x, std::int32_t y) { return Cells([=](TileGrid& g) { g.At(x, y).Lava = true; }); };
+    auto addTexture = [](const char* name) { return [=](MapFileContents& m) { m.Textures.push_back(name); }; };
+    auto textures = [](std::vector<std::string> names) {
+        return [=](MapFileContents& m) { m.Textures = TextureList(names); };
+    };
+    return {
+        {"cells far apart", spawn(3, 3), lava(25, 15), Both(spawn(3, 3), lava(25, 15)), {}},
+        // Cells on neighbouring lines of the file.
+        {"the same column, the next row", spawn(10, 5), lava(10, 6), Both(spawn(10, 5), lava(10, 6)), {}},
+        {"the end of one column and the start of the next", Cells([](TileGrid& g) { g.At(10, 19) = TTile {}; }),
+         Cells([](TileGrid& g) { g.At(11, 0) = Wall(1, true); }), Cells([](TileGrid& g) {
+             g.At(10, 19) = TTile {};
+             g.At(11, 0) = Wall(1, true);
+         }),
+         {}},
+        {"the first cell and the last", Cells([](TileGrid& g) { g.At(0, 0) = Wall(1); }),
+         Cells([](TileGrid& g) { g.At(29, 19) = Wall(1); }),
+         Cells([](TileGrid& g) { g.At(0, 0) = g.At(29, 19) = Wall(1); }), {}},
+        {"one cell changed alike on both sides", lava(7, 7), lava(7, 7), lava(7, 7), {}},
+        {"one cell changed differently", spawn(7, 7), Cells([](TileGrid& g) { g.At(7, 7) = Wall(1); }), spawn(7, 7),
+         {"7,7: conflict: ours floor top=rock.bmp spawn, theirs wall top=sand.bmp north=sand.bmp south=sand.bmp "
+          "east=sand.bmp west=sand.bmp, base floor top=rock.bmp"}},
+        // Textures: THEIRS' new texture goes after OURS' and its cells follow it.
+        {"each side adds a texture and paints with it",
+         Both(addTexture("brick.bmp"), Cells([](TileGrid& g) {
+                  g.At(9, 12) = Wall(0);
+                  g.At(9, 12).TopTexture = g.At(9, 12).SouthTexture = 2;
+              })),
+         Both(addTexture("metal.bmp"), Cells([](TileGrid& g) { g.At(26, 17).TopTexture = 2; })),
+         Both(textures({"rock.bmp", "sand.bmp", "brick.bmp", "metal.bmp"}), Cells([](TileGrid& g) {
+                  g.At(9, 12) = Wall(0);
+                  g.At(9, 12).TopTexture = g.At(9, 12).SouthTexture = 2;
+                  g.At(26, 17).TopTexture = 3;
+              })),
+         {}},
+        {"both sides add the same texture",
+         Both(textures({"rock.bmp", "sand.bmp", "wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 3; })),
+         Both(addTexture("brick.bmp"), Cells([](TileGrid& g) { g.At(4, 5).TopTexture = 2; })),
+         Both(textures({"rock.bmp", "sand.bmp", "wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) {
+                  g.At(3, 3).TopTexture = 3;
+                  g.At(4, 5).TopTexture = 3;
+              })),
+         {}},
+        {"a texture renamed on one side", textures({"rock.bmp", "dune.bmp"}), Cells([](TileGrid& g) { g.At(6, 6).TopTexture = 1; }),
+         Both(textures({"rock.bmp", "dune.bmp"}), Cells([](TileGrid& g) { g.At(6, 6).TopTexture = 1; })), {}},
+        {"a texture renamed differently", textures({"rock.bmp", "dune.bmp"}), textures({"rock.bmp", "beach.bmp"}),
+         textures({"rock.bmp", "dune.bmp"}), {"conflict: texture 1: ours dune.bmp, theirs beach.bmp, base sand.bmp"}},
+        {"a texture no cell uses removed", Both(textures({"rock.bmp"}), Cells([](TileGrid& g) { g.At(12, 9).TopTexture = 0; })),
+         spawn(2, 2), Both(textures({"rock.bmp"}), Cells([](TileGrid& g) {
+             g.At(12, 9).TopTexture = 0;
+             g.At(2, 2).Spawn = true;
+         })),
+         {}},
+        {"a texture removed on one side and used on the other",
+         Both(textures({"rock.bmp"}), Cells([](TileGrid& g) { g.At(12, 9).TopTexture = 0; })),
+         Cells([](TileGrid& g) { g.At(5, 6).TopTexture = 1; }), Cells([](TileGrid& g) {
+             g.At(12, 9).TopTexture = 0;
+             g.At(5, 6).TopTexture = 1;
+         }),
+         {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so the merged "
+          "list keeps it"}},
+        // The header.
+        {"name on one side, capture-the-flag on the other", [](MapFileContents& m) { m.Name = "Arena2"; },
+         [](MapFileContents& m) { m.CaptureTheFlag = true; },
+         [](MapFileContents& m) {
+             m.Name = "Arena2";
+             m.CaptureTheFlag = true;
+         },
+         {}},
+        {"the name changed differently", [](MapFileContents& m) { m.Name = "North"; },
+         [](MapFileContents& m) { m.Name = "South"; }, [](MapFileContents& m) { m.Name = "North"; },
+         {"conflict: name: ours North, theirs South, base Arena"}},
+    };
+}
+
+// The lines of a report that name conflicts, each after the map's name and
+// the colon that follows it (and a space after that, for the header's).
+std::vector<std::string> ConflictLines(const std::string& text, const std::string& shown)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = text.substr(start, end - start);
+        if (line.find("conflict: ") == std::string::npos || line.rfind(shown + ":", 0) != 0)
+            continue;
+        line.erase(0, shown.size() + 1);
+        if (!line.empty() && line[0] == ' ')
+            line.erase(0, 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void ExpectMap(const std::string& path, const MapFileContents& expected)
+{
+    const MapReadResult read = LoadMapFromPath(path);
+    EXPECT_FALSE(read.EarlyEnd);
+    EXPECT_EQ(read.Map.Name, expected.Name);
+    EXPECT_EQ(read.Map.CaptureTheFlag, expected.CaptureTheFlag);
+    EXPECT_EQ(std::vector<std::string>(read.Map.Textures.begin(), read.Map.Textures.end()),
+              std::vector<std::string>(expected.Textures.begin(), expected.Textures.end()));
+    ASSERT_EQ(read.Map.Tiles.Width(), expected.Tiles.Width());
+    ASSERT_EQ(read.Map.Tiles.Height(), expected.Tiles.Height());
+    for (std::int32_t x = 0; x < expected.Tiles.Width(); ++x)
+        for (std::int32_t y = 0; y < expected.Tiles.Height(); ++y)
+            EXPECT_TRUE(read.Map.Tiles.At(x, y) == expected.Tiles.At(x, y)) << "cell " << x << "," << y;
+}
+
+void RunThroughMerge(const MergeCase& c)
+{
+    TempFolder folder;
+    const std::string base = folder.File("base.tlv"), ours = folder.File("ours.tlv"), theirs = folder.File("theirs.tlv"),
+                      out = folder.File("out.tlv");
+    WriteFile(base, WriteToString(BaseMap()));
+    WriteFile(ours, WriteToString(Edited(c.Ours)));
+    WriteFile(theirs, WriteToString(Edited(c.Theirs)));
+    const ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out});
+    EXPECT_EQ(run.Status, c.Conflicts.empty() ? 0 : 1) << run.Err << run.Out;
+    EXPECT_EQ(ConflictLines(run.Out, out), c.Conflicts) << run.Out;
+    EXPECT_NE(run.Out.find(out + ": merged: "), std::string::npos) << run.Out;
+    ExpectMap(out, Edited(c.Result));
+}
+
+// Two designers on two branches, then `git merge`, with the README's setup.
+void RunThroughGit(const MergeCase& c)
+{
+    const GitRepo repo;
+    repo.UseTlvtool();
+    const std::string arena = repo.File("arena.tlv");
+    WriteFile(arena, WriteToString(BaseMap()));
+    ASSERT_TRUE(repo.Commit("the arena"));
+    ASSERT_EQ(repo.Git({"checkout", "-q", "-b", "theirs"}).Status, 0);
+    WriteFile(arena, WriteToString(Edited(c.Theirs)));
+    ASSERT_TRUE(repo.Commit("their change"));
+    ASSERT_EQ(repo.Git({"checkout", "-q", "main"}).Status, 0);
+    WriteFile(arena, WriteToString(Edited(c.Ours)));
+    ASSERT_TRUE(repo.Commit("our change"));
+    const ToolRun merge = repo.Git({"merge", "--no-edit", "theirs"});
+    EXPECT_EQ(merge.Status, c.Conflicts.empty() ? 0 : 1) << merge.Out << merge.Err;
+    EXPECT_EQ(ConflictLines(merge.Out + merge.Err, "arena.tlv"), c.Conflicts) << merge.Out << merge.Err;
+    ExpectMap(arena, Edited(c.Result));
+    const ToolRun status = repo.Git({"status", "--porcelain"});
+    EXPECT_EQ(status.Out, c.Conflicts.empty() ? "" : "UU arena.tlv\n");
+}
+
+} // namespace
+
+TEST(TlvtoolMerge, TableOfCasesThroughMerge)
+{
+    for (const MergeCase& c : SameSizeCases()) {
+        SCOPED_TRACE(c.What);
+        RunThroughMerge(c);
+    }
+}
+
+TEST(TlvtoolMerge, TableOfCasesThroughGitMerge)
+{
+    for (const MergeCase& c : SameSizeCases()) {
+        SCOPED_TRACE(c.What);
+        RunThroughGit(c);
+    }
+}
+
+// A conflict keeps THEIRS' cell with --prefer theirs; --png frames the
+// conflicting cells only; OUT may be OURS.
+TEST(TlvtoolMerge, PreferTheirsConflictImageAndOutputOverOurs)
+{
+    TempFolder folder;
+    const std::string base = folder.File("base.tlv"), ours = folder.File("ours.tlv"), theirs = folder.File("theirs.tlv"),
+                      out = folder.File("out.tlv"), png = folder.File("c.png");
+    const Edit oursEdit = Cells([](TileGrid& g) {
+        g.At(7, 7).Spawn = true;
+        g.At(2, 2).Lava = true;
+    });
+    const Edit theirsEdit = Cells([](TileGrid& g) { g.At(7, 7) = Wall(1); });
+    WriteFile(base, WriteToString(BaseMap()));
+    WriteFile(ours, WriteToString(Edited(oursEdit)));
+    WriteFile(theirs, WriteToString(Edited(theirsEdit)));
+    ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out, "--prefer", "theirs", "--png", png});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Out.find(out + ": merged: 1 cell from ours, 0 from theirs, 0 changed alike on both sides; 1 "
+                                 "conflict, theirs kept\n"),
+              std::string::npos)
+        << run.Out;
+    ExpectMap(out, Edited(Both(oursEdit, theirsEdit)));
+
+    // 30 x 20 cells: 8 pixels a cell, marks 2 pixels wide.
+    const RgbImage image = ReadPng(png);
+    ASSERT_EQ(image.Width, 30 * 8);
+    auto pixel = [&](int x, int y) { return PixelAt(image, x, y); };
+    const Rgb magenta {255, 0, 255};
+    EXPECT_EQ(pixel(7 * 8 + 1, 7 * 8 + 4), magenta);     // the conflict's frame
+    EXPECT_EQ(pixel(7 * 8 + 4, 7 * 8 + 4), (Rgb {192, 192, 192})); // inside it, THEIRS' wall
+    EXPECT_NE(pixel(2 * 8 + 1, 2 * 8 + 4), magenta);     // a cell only OURS changed
+
+    run = RunTool({"merge", base, ours, theirs, "-o", ours});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    ExpectMap(ours, Edited(oursEdit));
+}
+
+// A file that is not a map, or that ended early, is refused and nothing is
+// written, through merge and through git.
+TEST(TlvtoolMerge, RefusedMapsWriteNothing)
+{
+    TempFolder folder;
+    const std::string base = folder.File("base.tlv"), ours = folder.File("ours.tlv"), theirs = folder.File("theirs.tlv"),
+                      out = folder.File("out.tlv");
+    const std::string baseText = WriteToString(BaseMap());
+    WriteFile(base, baseText);
+    WriteFile(ours, baseText);
+    WriteFile(theirs, "<<<<<<< HEAD\r\n" + baseText);
+    ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find(theirs + "\", line 1, column 9"), std::string::npos) << run.Err;
+    EXPECT_EQ(folder.Entries().size(), 3u);
+    WriteFile(theirs, baseText.substr(0, baseText.size() - 100));
+    run = RunTool({"merge", base, ours, theirs, "-o", out});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find(theirs + "\": it ended after 594 of 600 cells, and a merge would take the cells it lacks"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(folder.Entries().size(), 3u);
+    // The image never replaces a map.
+    WriteFile(theirs, baseText);
+    EXPECT_EQ(RunTool({"merge", base, ours, theirs, "-o", out, "--png", base}).Status, 2);
+    EXPECT_EQ(ReadFile(base), baseText);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"merge", base, ours, theirs}, {"merge", base, ours, "-o", out}, {"merge", base, ours, theirs, "-o", out, "--prefer", "mine"},
+             {"merge", base, ours, theirs, "-o", out, "--png"}, {"merge-git", base, ours, theirs}}) {
+        run = RunTool(args);
+        EXPECT_EQ(run.Status, 1) << args.back();
+        EXPECT_NE(run.Err.find("Try 'tlvtool merge"), std::string::npos) << run.Err;
+    }
+
+    // git hands the driver what a text merge once left in THEIRS' branch.
+    const GitRepo repo;
+    repo.UseTlvtool();
+    const std::string arena = repo.File("arena.tlv");
+    WriteFile(arena, baseText);
+    ASSERT_TRUE(repo.Commit("the arena"));
+    ASSERT_EQ(repo.Git({"checkout", "-q", "-b", "theirs"}).Status, 0);
+    WriteFile(arena, "<<<<<<< HEAD\r\n" + baseText);
+    ASSERT_TRUE(repo.Commit("a bad merge"));
+    ASSERT_EQ(repo.Git({"checkout", "-q", "main"}).Status, 0);
+    const std::string oursText = WriteToString(Edited(Cells([](TileGrid& g) { g.At(3, 3).Ice = true; })));
+    WriteFile(arena, oursText);
+    ASSERT_TRUE(repo.Commit("ice"));
+    const ToolRun merge = repo.Git({"merge", "--no-edit", "theirs"});
+    EXPECT_EQ(merge.Status, 1);
+    EXPECT_NE(merge.Err.find("\"arena.tlv (theirs)\", line 1, column 9"), std::string::npos) << merge.Err;
+    EXPECT_EQ(ReadFile(arena), oursText);
+    EXPECT_EQ(repo.Git({"status", "--porcelain"}).Out, "UU arena.tlv\n");
+}
+
+// git gives an empty BASE when both branches added the map.
+TEST(TlvtoolMerge, BothSidesAddedTheMap)
+{
+    TempFolder folder;
+    const std::string empty = folder.File("empty.tlv"), ours = folder.File("ours.tlv"), theirs = folder.File("theirs.tlv"),
+                      out = folder.File("out.tlv");
+    WriteFile(empty, "");
+    WriteFile(ours, WriteToString(BaseMap()));
+    WriteFile(theirs, WriteToString(BaseMap()));
+    ToolRun run = RunTool({"merge", empty, ours, theirs, "-o", out});
+    EXPECT_EQ(run.Status, 0) << run.Err << run.Out;
+    ExpectMap(out, BaseMap());
+    WriteFile(theirs, WriteToString(Edited(Cells([](TileGrid& g) { g.At(5, 5).Lava = true; }))));
+    run = RunTool({"merge", empty, ours, theirs, "-o", out});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(ConflictLines(run.Out, out),
+              (std::vector<std::string>{"5,5: conflict: ours floor top=rock.bmp, theirs floor top=rock.bmp lava, base (none)",
+                                        "conflict: both sides added this map, differently; ours written as it is"}));
+    ExpectMap(out, BaseMap());
+}

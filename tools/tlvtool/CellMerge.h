@@ -1,0 +1,67 @@
+#pragma once
+
+// One cell of a three-way merge, compared field by field through the
+// cell-field table.
+
+#include "CellFields.h"
+#include "TextureMerge.h"
+
+#include <cstdint>
+
+namespace talvor {
+
+// Where a merged cell came from.
+enum class CellOutcome : std::uint8_t {
+    Unchanged, // neither side changed it
+    Ours,      // only OURS changed it
+    Theirs,    // only THEIRS changed it
+    Alike,     // both changed it to the same cell
+    Conflict,  // both changed it, differently
+};
+
+// Whether the file stores the same cell for `a` and `b`.
+bool SameCell(const TTile& a, const TTile& b);
+
+// `cell` with each texture it uses (those of its own kind of line) passed
+// through `renumber`.
+template <typename Renumber> TTile WithTextures(TTile cell, Renumber&& renumber)
+{
+    WithLineFields(cell.Wall, [&](const auto& fields) {
+        for (const CellField& field : fields)
+            if (field.Kind == FieldKind::Texture)
+                cell.*field.NumberMember = renumber(cell.*field.NumberMember);
+    });
+    return cell;
+}
+
+// Whether any texture `cell` uses passes `test`.
+template <typename Test> bool UsesTexture(const TTile& cell, Test&& test)
+{
+    return WithLineFields(cell.Wall, [&](const auto& fields) {
+        for (const CellField& field : fields)
+            if (field.Kind == FieldKind::Texture && test(cell.*field.NumberMember))
+                return true;
+        return false;
+    });
+}
+
+// THEIRS' cell in the merged list's numbering.
+inline TTile TheirsInMergedNumbers(const TTile& theirs, const TextureMerge& textures)
+{
+    return WithTextures(theirs, [&](std::int32_t index) { return textures.TheirsIndex(index); });
+}
+
+// The merged cell: a cell changed on one side only takes that side's cell;
+// changed on both to the same cell, that cell; changed on both to different
+// cells, a conflict that keeps the preferred side's. `theirs` is THEIRS'
+// cell as its file holds it (numbered by THEIRS' texture list); the
+// comparisons and the merged cell use the merged numbering.
+CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs, const TextureMerge& textures,
+                      bool preferTheirs, TTile& merged);
+
+// Whether a merged cell taken from one side uses a texture the merged list
+// removed while that side's list still has it.
+bool UsesRemovedTexture(CellOutcome outcome, bool preferTheirs, const TTile& ours, const TTile& theirs,
+                        const TextureMerge& textures);
+
+} // namespace talvor

@@ -1,0 +1,71 @@
+// merge: three maps merged cell by cell, as a merge tool would merge text.
+#include "ToolCommand.h"
+
+#include "MergeRun.h"
+#include "ToolSupport.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace talvor {
+
+namespace {
+
+struct MergeArguments {
+    std::vector<std::string> Positional; // BASE OURS THEIRS
+    std::optional<std::string> Output, Png;
+    std::string Prefer = "ours";
+};
+
+int RunMergeCommand(const MergeArguments& args)
+{
+    if (args.Prefer != "ours" && args.Prefer != "theirs")
+        return UsageFailure("merge", "--prefer must be ours or theirs");
+    if (args.Positional.size() != 3)
+        return UsageFailure("merge", "merge takes BASE OURS THEIRS");
+    if (!args.Output || args.Output->empty())
+        return UsageFailure("merge", "merge needs -o OUT, the file the merged map is written to");
+    if (args.Png && args.Png->empty())
+        return UsageFailure("merge", "--png needs a file name");
+    MergeRun run;
+    run.Base = args.Positional[0];
+    run.Ours = args.Positional[1];
+    run.Theirs = args.Positional[2];
+    run.Output = *args.Output;
+    run.Png = args.Png;
+    run.PreferTheirs = args.Prefer == "theirs";
+    return RunMerge(run);
+}
+
+CommandRun Declare(CLI::App& command)
+{
+    auto args = std::make_shared<MergeArguments>();
+    command.add_option("ARGUMENTS", args->Positional);
+    command.add_option_function<std::string>("-o,--output", [args](const std::string& value) { args->Output = value; });
+    command.add_option_function<std::string>("--png", [args](const std::string& value) { args->Png = value; });
+    command.add_option("--prefer", args->Prefer);
+    return [args] { return RunMergeCommand(*args); };
+}
+
+} // namespace
+
+const ToolCommand MergeCommand = {
+    "merge",
+    "  tlvtool merge BASE OURS THEIRS -o OUT [--png CONFLICTS.png] [--prefer ours|theirs]\n"
+    "      Merge the changes OURS and THEIRS made to BASE into OUT, cell by cell: a\n"
+    "      cell changed on one side takes that side's cell, on both sides alike that\n"
+    "      cell; changed differently, it is a conflict and OUT holds OURS' cell. The\n"
+    "      name, capture-the-flag and the texture list merge too (THEIRS' new\n"
+    "      textures go after OURS' list, its cells renumbered); a map resized on one\n"
+    "      side is aligned as resize placed it. Prints each conflict as\n"
+    "      \"OUT:X,Y: conflict: ours ..., theirs ..., base ...\", then a summary.\n"
+    "      OUT is always a whole map; exit 0 merged cleanly, 1 conflicts, 2 a map\n"
+    "      refused (nothing written). OUT may be OURS.\n"
+    "      -o, --output OUT      where the merged map is written\n"
+    "      --png CONFLICTS.png   also draw the merged map, conflicts marked\n"
+    "      --prefer ours|theirs  the side a conflict keeps (default ours)\n",
+    Declare,
+};
+
+} // namespace talvor

@@ -1,0 +1,54 @@
+// merge-git: merge as git's merge driver.
+#include "ToolCommand.h"
+
+#include "MergeRun.h"
+#include "ToolSupport.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace talvor {
+
+namespace {
+
+// git's %O %A %B %P: BASE, OURS (where the result goes), THEIRS, and the
+// map's path in the work tree, which names it in the report.
+int RunMergeGit(const std::vector<std::string>& git)
+{
+    if (git.size() != 4)
+        return UsageFailure("merge-git", "merge-git takes git's %O %A %B %P: BASE OURS THEIRS PATH");
+    const std::string& path = git[3];
+    MergeRun run;
+    run.Base = git[0];
+    run.Ours = git[1];
+    run.Theirs = git[2];
+    run.Output = git[1];
+    run.Shown = path;
+    run.BaseName = path + " (base)";
+    run.OursName = path + " (ours)";
+    run.TheirsName = path + " (theirs)";
+    return RunMerge(run);
+}
+
+CommandRun Declare(CLI::App& command)
+{
+    auto positional = std::make_shared<std::vector<std::string>>();
+    command.add_option("ARGUMENTS", *positional);
+    return [positional] { return RunMergeGit(*positional); };
+}
+
+} // namespace
+
+const ToolCommand MergeGitCommand = {
+    "merge-git",
+    "  tlvtool merge-git BASE OURS THEIRS PATH\n"
+    "      merge as git's merge driver: writes the merged map over OURS and names it\n"
+    "      PATH; exit 0 merged, 1 conflicts (git then marks the map conflicted), 2 a\n"
+    "      map refused (OURS left as it was). Set up with, in .gitattributes,\n"
+    "      *.tlv -text diff=tlv merge=tlv\n"
+    "      and git config merge.tlv.driver 'tlvtool merge-git %O %A %B %P'\n",
+    Declare,
+};
+
+} // namespace talvor

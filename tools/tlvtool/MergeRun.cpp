@@ -1,0 +1,162 @@
+#include "MergeRun.h"
+
+#include "DiffImage.h"
+#include "FileReplacement.h"
+#include "LineOutput.h"
+#include "MapFileIO.h"
+#include "MapMerge.h"
+#include "PngWriter.h"
+#include "TerminalText.h"
+#include "ToolSupport.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <optional>
+#include <vector>
+
+namespace talvor {
+
+namespace {
+
+// The merged map drawn as it is written, its conflicts marked.
+class ImageTarget : public MergeTarget {
+public:
+    void Begin(const MapHeader& header) override
+    {
+        const int pitch = DefaultCellPixels(header.Width, header.Height);
+        RequireMemory(ImageBytes(header.Width, header.Height, pitch),
+                      "an image of " + std::to_string(header.Width * pitch) + " x "
+                          + std::to_string(header.Height * pitch) + " pixels");
+        Height = static_cast<std::uint64_t>(header.Height);
+        Image.emplace(header.Width, header.Height, pitch);
+    }
+    void Shared(std::uint64_t first, std::span<const TTile> cells, const MapBytes&, std::uint64_t,
+                std::uint64_t) override
+    {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            Draw(first + i, cells[i], false);
+    }
+    void Cells(std::uint64_t first, std::span<const TTile> cells, const std::vector<bool>& conflicts) override
+    {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            Draw(first + i, cells[i], conflicts[i]);
+    }
+    void End() override {}
+    const RgbImage& Pixels() const { return Image->Image(); }
+
+private:
+    void Draw(std::uint64_t index, const TTile& cell, bool conflict)
+    {
+        Image->Cell(static_cast<std::int32_t>(index / Height), static_cast<std::int32_t>(index % Height), cell,
+                    conflict);
+    }
+    std::uint64_t Height = 1;
+    std::optional<StreamedMapImage> Image;
+};
+
+// An input map: its file held open, its bytes read from there.
+struct InputMap {
+    InputMap(const std::string& path, const std::string& name) : File(OpenMapFile(path)), Bytes(File.File.Get(), name, File.Size) {}
+    OpenedMapFile File;
+    FdBytes Bytes;
+};
+
+// A message about a file git handed over under a temporary name, which
+// means nothing to the user, with the name the user knows instead.
+std::string Renamed(std::string message, const std::string& path, const std::string& name)
+{
+    if (name.empty() || name == path)
+        return message;
+    const std::string quoted = "\"" + path + "\"";
+    for (std::size_t at; (at = message.find(quoted)) != std::string::npos;)
+        message.replace(at, quoted.size(), "\"" + name + "\"");
+    return message;
+}
+
+std::string CellsText(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " cell" : " cells");
+}
+
+int Merge(const MergeRun& run, LineOutput& out)
+{
+    const std::string& shown = run.Shown.empty() ? run.Output : run.Shown;
+    // The image's target first, so that a refused one costs no reading.
+    std::optional<FileReplacement> png;
+    if (run.Png) {
+        png.emplace(*run.Png, "write");
+        for (const std::string& map : {run.Base, run.Ours, run.Theirs, run.Output}) {
+            struct stat source {};
+            if (::stat(map.c_str(), &source) == 0 && png->Replaces(source))
+                png->Fail("it is one of the maps being merged; nothing was written");
+        }
+    }
+    // The files by their paths, which the reader's messages need for lines
+    // and columns; RunMerge names them as the user knows them.
+    const InputMap base(run.Base, run.Base), ours(run.Ours, run.Ours), theirs(run.Theirs, run.Theirs);
+    FileReplacement file(run.Output, "write");
+    FdSink sink(file.Fd(), run.Output, FdSink::Writeback::AsWritten);
+    MapFileTarget map(sink);
+    ImageTarget image;
+    std::vector<MergeTarget*> targets = {&map};
+    if (png)
+        targets.push_back(&image);
+    TargetsOf target(targets);
+    const MergeSources sources {{base.Bytes, run.Base}, {ours.Bytes, run.Ours}, {theirs.Bytes, run.Theirs}};
+    MergeOptions options;
+    options.PreferTheirs = run.PreferTheirs;
+    const MergeCounts counts = MergeMaps(sources, options, target,
+                                         [&](const std::string& where, const std::string& text) {
+                                             out.Line(TerminalText(shown + (where.empty() ? ": " : ":" + where + ": ")
+                                                                   + text));
+                                         });
+    file.Finish();
+    if (png) {
+        WritePng(png->Fd(), *run.Png, image.Pixels());
+        png->Finish();
+    }
+    Warn(file.Replace());
+    if (png)
+        Warn(png->Replace());
+    std::string summary = shown + ": merged: " + CellsText(counts.Ours) + " from ours, " + std::to_string(counts.Theirs)
+        + " from theirs, " + std::to_string(counts.Alike) + " changed alike on both sides; ";
+    summary += counts.Conflicts == 0 ? std::string("no conflicts")
+                                     : std::to_string(counts.Conflicts) + (counts.Conflicts == 1 ? " conflict" : " conflicts")
+                                           + (run.PreferTheirs ? ", theirs kept" : ", ours kept");
+    out.Line(TerminalText(summary));
+    return counts.Conflicts == 0 ? int{Success} : int{MergeConflicts};
+}
+
+} // namespace
+
+int RunMerge(const MergeRun& run)
+{
+    LineOutput out; // what was found before a refusal is still shown
+    const int status = RefuseOnFailure({"merge", run.Output, MapFileTarget::MemoryBytes()}, [&] {
+        // Git's temporary files are named as the user knows them.
+        auto known = [&](std::string message) {
+            message = Renamed(message, run.Base, run.BaseName);
+            message = Renamed(message, run.Ours, run.OursName);
+            message = Renamed(message, run.Theirs, run.TheirsName);
+            return Renamed(message, run.Output, run.Shown);
+        };
+        try {
+            return Merge(run, out);
+        } catch (const NotEnoughMemory& error) {
+            out.Flush();
+            throw NotEnoughMemory(known(error.what()));
+        } catch (const std::bad_alloc&) {
+            out.Flush();
+            throw;
+        } catch (const std::exception& error) {
+            out.Flush();
+            throw std::runtime_error(known(error.what()));
+        }
+    });
+    return status;
+}
+
+} // namespace talvor

@@ -1,0 +1,93 @@
+#include "TextureMerge.h"
+
+#include <unordered_map>
+
+namespace talvor {
+
+namespace {
+
+// A list's names by position (a TextureList walks up to 63 names to one).
+std::vector<std::string_view> Positions(const TextureList& list)
+{
+    return std::vector<std::string_view>(list.begin(), list.end());
+}
+
+std::optional<std::string_view> At(const std::vector<std::string_view>& names, std::size_t index)
+{
+    if (index < names.size())
+        return names[index];
+    return std::nullopt;
+}
+
+std::optional<std::string> Owned(const std::optional<std::string_view>& name)
+{
+    return name ? std::optional<std::string>(std::string(*name)) : std::nullopt;
+}
+
+} // namespace
+
+bool TextureMerge::RenumbersTheirs() const
+{
+    for (std::size_t i = 0; i < TheirsAdded.size(); ++i)
+        if (TheirsAdded[i] != static_cast<std::int32_t>(BaseCount + i))
+            return true;
+    return false;
+}
+
+TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, const TextureList& theirs,
+                           bool preferTheirs, bool keepRemoved)
+{
+    const std::vector<std::string_view> b = Positions(base), o = Positions(ours), t = Positions(theirs);
+    TextureMerge merge;
+    merge.BaseCount = b.size();
+    merge.OursCount = o.size();
+    merge.TheirsCount = t.size();
+    // Each position of BASE's list and of OURS' additions: a name, or
+    // nothing where the merged list has none.
+    std::vector<std::optional<std::string_view>> slots(std::max(b.size(), o.size()));
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const std::optional<std::string_view> was = b[i], mine = At(o, i), other = At(t, i);
+        if (const std::optional<std::optional<std::string_view>> merged = MergeThreeWay(was, mine, other)) {
+            slots[i] = *merged;
+        } else {
+            slots[i] = preferTheirs ? other : mine;
+            merge.Conflicts.push_back({i, Owned(was), Owned(mine), Owned(other)});
+        }
+    }
+    for (std::size_t i = b.size(); i < o.size(); ++i)
+        slots[i] = o[i];
+    // A list keeps its positions below the last name it holds: a position
+    // removed before it stays, with a name a side or BASE still has there.
+    std::size_t length = slots.size();
+    while (length > 0 && !slots[length - 1])
+        --length;
+    merge.Kept = std::min(length, b.size());
+    if (keepRemoved)
+        length = std::max(length, b.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!slots[i]) {
+            slots[i] = At(o, i) ? At(o, i) : At(t, i) ? At(t, i) : At(b, i);
+            if (i >= merge.Kept)
+                merge.Conflicts.push_back({i, Owned(At(b, i)), Owned(At(o, i)), Owned(At(t, i)), true});
+        }
+        merge.Merged.push_back(*slots[i]);
+    }
+    if (keepRemoved)
+        merge.Kept = b.size();
+    // THEIRS' additions: a name the list already holds is taken there.
+    if (t.size() > b.size()) {
+        std::unordered_map<std::string_view, std::int32_t> held;
+        std::int32_t position = 0;
+        for (const std::string_view name : merge.Merged)
+            held.emplace(name, position++);
+        for (std::size_t i = b.size(); i < t.size(); ++i) {
+            const auto [where, added] = held.emplace(t[i], static_cast<std::int32_t>(merge.Merged.size()));
+            if (added)
+                merge.Merged.push_back(t[i]);
+            merge.TheirsAdded.push_back(where->second);
+        }
+    }
+    return merge;
+}
+
+} // namespace talvor

@@ -1,0 +1,80 @@
+#pragma once
+
+// The texture lists of a three-way merge. Cells name textures by position,
+// so the lists merge by position where BASE has one, and what the two sides
+// added goes after OURS' list: THEIRS' cells that use a texture THEIRS
+// added are renumbered to its place in the merged list.
+
+#include "TextureList.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvor {
+
+// A position both sides changed differently, or one a side removed while
+// merged cells still use it.
+struct TextureConflict {
+    std::size_t Position = 0;
+    // Each side's name there; nothing where that side's list ends first.
+    std::optional<std::string> Base, Ours, Theirs;
+    bool Used = false; // removed by a side, kept because merged cells use it
+};
+
+struct TextureMerge {
+    TextureList Merged;
+    std::size_t BaseCount = 0, OursCount = 0, TheirsCount = 0;
+    // Positions of BASE's list that the merged list keeps: those from here
+    // to BaseCount were removed.
+    std::size_t Kept = 0;
+    // The merged position of THEIRS' position BaseCount + i, for the names
+    // THEIRS added.
+    std::vector<std::int32_t> TheirsAdded;
+    std::vector<TextureConflict> Conflicts;
+
+    // THEIRS' texture `index` in the merged list's numbering.
+    std::int32_t TheirsIndex(std::int32_t index) const
+    {
+        const std::int64_t added = std::int64_t{index} - static_cast<std::int64_t>(BaseCount);
+        if (index < 0 || added < 0 || added >= static_cast<std::int64_t>(TheirsAdded.size()))
+            return index;
+        return TheirsAdded[static_cast<std::size_t>(added)];
+    }
+    // Whether any of THEIRS' positions gets another number.
+    bool RenumbersTheirs() const;
+    // Whether texture `index` of a side whose list has `sideCount` names
+    // is one the merged list removed.
+    bool Removed(std::int32_t index, std::size_t sideCount) const
+    {
+        return index >= 0 && static_cast<std::size_t>(index) >= Kept && static_cast<std::size_t>(index) < BaseCount
+            && static_cast<std::size_t>(index) < sideCount;
+    }
+};
+
+// Positions BASE has merge three-way: a position renamed on one side takes
+// the new name; renamed (or removed) differently on both, a conflict that
+// keeps the preferred side's. Then OURS' added names, then each name THEIRS
+// added that the list does not already hold, in THEIRS' order. A position
+// removed on one side is removed only at the end of the list; with
+// `keepRemoved` every removed position stays (with the name a side or BASE
+// still has), as a conflict.
+TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, const TextureList& theirs,
+                           bool preferTheirs, bool keepRemoved);
+
+// A value three versions of something hold, merged: the one side's change
+// when only one side changed it, the common value when both agree, and
+// otherwise nothing (a conflict).
+template <typename Value>
+std::optional<Value> MergeThreeWay(const Value& base, const Value& ours, const Value& theirs)
+{
+    if (ours == theirs || theirs == base)
+        return ours;
+    if (ours == base)
+        return theirs;
+    return std::nullopt;
+}
+
+} // namespace talvor
