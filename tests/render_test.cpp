@@ -182,6 +182,17 @@ TEST(Render, ManyMapsIntoAFolderWithTheirProblems)
     const RgbImage plain = ReadPng(out + "/arena.png");
     ASSERT_EQ(plain.Width, 96);
     EXPECT_EQ(PixelAt(plain, 16, 24), black);
+    // Where the cells stop standing one a line, the first cell so read is
+    // marked as check lists it: (0, 1), whose line lacks a field.
+    const std::string offLines = folder.File("off.tlv");
+    WriteFile(offLines, "Off\r\n3\r\n3\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n1\t0\t0\t0\t0\t0\t1\r\n"
+                        "1\t0\t0\t0\t0\t0\t0\t1\r\n");
+    run = RunTool({"render", offLines, "--out-dir", out, "--problems"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    const RgbImage off = ReadPng(out + "/off.png");
+    ASSERT_EQ(off.Width, 24);
+    EXPECT_EQ(PixelAt(off, 0, 8), magenta);
+    EXPECT_NE(PixelAt(off, 0, 0), magenta);
 
     // Refused before anything is read or written.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

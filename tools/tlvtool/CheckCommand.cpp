@@ -3,7 +3,6 @@
 // order given).
 #include "ToolCommand.h"
 
-#include "MapFileIO.h"
 #include "MapStatistics.h"
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
@@ -145,27 +144,6 @@ std::uint64_t GridBytesOf(MapInput& input)
     return TileGrid::BytesFor(stream->Header().Width, stream->Header().Height);
 }
 
-// What is wrong with the file's form rather than with its cells, reported
-// first: a negative texture count (read as no names, as the file format has
-// it) and cells that stop standing one a line.
-std::vector<MapProblem> FormProblems(const MapReadResult& result)
-{
-    std::vector<MapProblem> problems;
-    if (result.TextureCount < 0) {
-        const std::string what = "the texture count is " + std::to_string(result.TextureCount)
-                                 + ", less than 0; it is read as no texture names";
-        problems.push_back({"texture-count", 0, 0, {}, what, {}});
-    }
-    if (result.ShiftedLine != 0) {
-        const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
-        const CellPosition first {static_cast<std::int32_t>(result.ShiftedCell / height),
-                                  static_cast<std::int32_t>(result.ShiftedCell % height)};
-        const std::string what = CellsOffTheirLinesText(result);
-        problems.push_back({"cells-off-their-lines", 0, 1, {first}, what, what});
-    }
-    return problems;
-}
-
 // Checks one map and prints its report; returns its exit status.
 int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, OrderedOutput& output,
              std::size_t index)
@@ -173,13 +151,11 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
     OutputBlocks out(output, index, stdout);
     OutputBlocks err(output, index, stderr);
     MapSummary map;
-    std::optional<MapStatistics> stats;
-    std::vector<MapProblem> problems;
+    std::optional<MapReport> report;
     try {
         GatePlace place(gate, gate ? GridBytesOf(input) : 0);
         MapReadResult result = input.Load();
-        stats.emplace(GridStatistics(result.Map, settings.Listed));
-        problems = FormProblems(result);
+        report.emplace(ReportMap(result, settings.Listed));
         map = {std::move(result.Map.Name), result.Map.Tiles.Width(), result.Map.Tiles.Height(),
                result.Map.CaptureTheFlag, result.Map.Textures.size(), EndOf(result)};
     } catch (const std::exception& error) {
@@ -190,16 +166,11 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
         err.Add(TerminalText("tlvtool: " + message) + "\n");
         return FileRefused;
     }
-    for (MapProblem& problem : stats->Problems())
-        problems.push_back(std::move(problem));
-    // --cells holds for every rule, whoever made its list.
-    for (MapProblem& problem : problems)
-        if (problem.FirstCells.size() > settings.Listed)
-            problem.FirstCells.resize(static_cast<std::size_t>(settings.Listed));
+    const std::vector<MapProblem>& problems = report->Problems;
     if (settings.Json)
-        WriteJson(out, input.Name(), map, *stats, problems);
+        WriteJson(out, input.Name(), map, report->Stats, problems);
     else
-        WriteText(out, input.Name(), map, *stats, problems, settings);
+        WriteText(out, input.Name(), map, report->Stats, problems, settings);
     out.Flush();
     const std::string early = EarlyEndText(input.Name(), map.End);
     if (!early.empty()) {
@@ -290,10 +261,12 @@ const ToolCommand CheckCommand = {
     "      Read each FILE (\"-\": standard input) and print a summary line, then\n"
     "      the problems a level designer should fix, compiler style: a line\n"
     "      \"FILE:X,Y: RULE: message\" for each cell listed, \"FILE: RULE: message\"\n"
-    "      for the map. The rules: a texture index outside the texture list (other\n"
-    "      than 0 when the list is empty), a power-up kind outside 0 to 17, flag\n"
-    "      spawns on a map that is not capture-the-flag, a capture-the-flag map\n"
-    "      without a flag spawn or a player spawn for a team, no player spawn.\n"
+    "      for the map. The rules: a texture count below 0, cells that stop\n"
+    "      standing one a line (a line lacking a field or holding one too many),\n"
+    "      a texture index outside the texture list (other than 0 when the list\n"
+    "      is empty), a power-up kind outside 0 to 17, flag spawns on a map that\n"
+    "      is not capture-the-flag, a capture-the-flag map without a flag spawn\n"
+    "      or a player spawn for a team, no player spawn.\n"
     "      Maps are read at once, reported in the order given; the exit status is\n"
     "      the worst of theirs, in the order 2, 3, 4, 0.\n"
     "      --strict   exit with status 4 when there is a problem\n"

@@ -1,6 +1,7 @@
 #include "MapStatistics.h"
 
 #include "CellFields.h"
+#include "MapFileIO.h"
 #include "MemoryBudget.h"
 #include "PowerUps.h"
 
@@ -101,6 +102,43 @@ MapStatistics GridStatistics(const MapFileContents& map, std::uint64_t listed)
         for (std::int32_t y = 0; y < grid.Height(); ++y)
             stats.Add(x, y, grid.At(x, y));
     return stats;
+}
+
+namespace {
+
+// What is wrong with the file's form rather than with its cells: a negative
+// texture count (read as no names, as the file format has it) and cells that
+// stop standing one a line.
+std::vector<MapProblem> FormProblems(const MapReadResult& result)
+{
+    std::vector<MapProblem> problems;
+    if (result.TextureCount < 0) {
+        const std::string what = "the texture count is " + std::to_string(result.TextureCount)
+                                 + ", less than 0; it is read as no texture names";
+        problems.push_back({"texture-count", 0, 0, {}, what, {}});
+    }
+    if (result.ShiftedLine != 0) {
+        const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
+        const CellPosition first {static_cast<std::int32_t>(result.ShiftedCell / height),
+                                  static_cast<std::int32_t>(result.ShiftedCell % height)};
+        const std::string what = CellsOffTheirLinesText(result);
+        problems.push_back({"cells-off-their-lines", 0, 1, {first}, what, what});
+    }
+    return problems;
+}
+
+} // namespace
+
+MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
+{
+    MapReport report {GridStatistics(result.Map, listed), FormProblems(result)};
+    for (MapProblem& problem : report.Stats.Problems())
+        report.Problems.push_back(std::move(problem));
+    // The limit holds for every rule, whoever made its list.
+    for (MapProblem& problem : report.Problems)
+        if (problem.FirstCells.size() > listed)
+            problem.FirstCells.resize(static_cast<std::size_t>(listed));
+    return report;
 }
 
 } // namespace talvor

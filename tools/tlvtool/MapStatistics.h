@@ -66,4 +66,14 @@ private:
 // The statistics of a whole grid, every cell added in file order.
 MapStatistics GridStatistics(const MapFileContents& map, std::uint64_t listed);
 
+// What check reports of a map read whole: its counts, and its problems in
+// the order they are reported, those of the file's form first (a negative
+// texture count, cells that stop standing one a line), each listing at most
+// `listed` cells.
+struct MapReport {
+    MapStatistics Stats;
+    std::vector<MapProblem> Problems;
+};
+MapReport ReportMap(const MapReadResult& result, std::uint64_t listed);
+
 } // namespace talvor

@@ -83,7 +83,7 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
                                       + std::to_string(std::int64_t{grid.Height()} * options.CellPixels) + " pixels");
         RgbImage pixels = RenderMap(grid, options);
         if (problems)
-            for (const MapProblem& problem : GridStatistics(result.Map, AllCells).Problems())
+            for (const MapProblem& problem : ReportMap(result, AllCells).Problems)
                 for (const CellPosition& cell : problem.FirstCells)
                     MarkCell(pixels, cell.first, cell.second, options.CellPixels);
         WritePng(image.Fd(), output, pixels);
