@@ -439,8 +439,10 @@ TEST(TextureNames, AMillionNamesCostAboutTheFilesSize)
     const LoadOutcome outcome = LoadInChild(path);
     EXPECT_FALSE(outcome.Refused) << outcome.Message;
     std::printf("file %ld KiB, the load took %ld KiB\n", fileKiB, outcome.AddedKiB);
-    // The names, and the reader's buffers.
-    EXPECT_LT(outcome.AddedKiB, fileKiB + 4096) << "KiB taken by the load";
+    // The names, and the reader's buffers. AddressSanitizer's shadow memory
+    // and the guard bytes around each block add about an eighth more.
+    const long sanitizerKiB = UnderAddressSanitizer ? fileKiB / 4 : 0;
+    EXPECT_LT(outcome.AddedKiB, fileKiB + 4096 + sanitizerKiB) << "KiB taken by the load";
 
     const MapReadResult result = LoadMapFromPath(path);
     ASSERT_EQ(result.Map.Textures.size(), 1000000u);
