@@ -1,9 +1,13 @@
 // The streaming merge against a plain in-memory three-way merge of the
-// grids, on generated maps with generated edits on each side.
+// grids, on generated maps with generated edits on each side, and a resize
+// on one side now and then.
 #include "MapMerge.h"
 #include "MapTestSupport.h"
+#include "ResizeModel.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <random>
 
@@ -14,6 +18,9 @@ namespace {
 
 struct Generated {
     MapFileContents Base, Ours, Theirs;
+    // A resize on one side: which, and where it put BASE's cells.
+    bool OursResized = false, TheirsResized = false;
+    std::int32_t Dx = 0, Dy = 0;
 };
 
 MapFileContents Copy(const MapFileContents& map)
@@ -59,6 +66,27 @@ public:
                 side->Name = Random() % 2 ? "Ours" : "Theirs";
             if (Random() % 6 == 0)
                 side->CaptureTheFlag = true;
+        }
+        // A resize, with any anchor and with or without the ring, of a map
+        // with enough on it to tell where the resize put it.
+        if (Random() % 3 == 0 && width >= 6 && height >= 6) {
+            static const char sides[] = {'s', 'm', 'e'};
+            // The cells neither side edited take the new BASE's.
+            maps.Base.Tiles = RandomStorableGrid(width, height, static_cast<unsigned>(Random()));
+            for (std::size_t i = 0; i < maps.Base.Tiles.CellCount(); ++i)
+                if (maps.Ours.Tiles.Data()[i] == maps.Theirs.Tiles.Data()[i])
+                    maps.Ours.Tiles.Data()[i] = maps.Theirs.Tiles.Data()[i] = maps.Base.Tiles.Data()[i];
+            // At least 5 x 5, so that cells inside the new ring tell where
+            // the old map went.
+            const auto newWidth = std::max(5, width - 4 + static_cast<std::int32_t>(Random() % 9));
+            const auto newHeight = std::max(5, height - 4 + static_cast<std::int32_t>(Random() % 9));
+            if (newWidth != width || newHeight != height) {
+                maps.Dx = Placed(sides[Random() % 3], width, newWidth);
+                maps.Dy = Placed(sides[Random() % 3], height, newHeight);
+                (Random() % 2 ? maps.OursResized : maps.TheirsResized) = true;
+                MapFileContents& side = maps.OursResized ? maps.Ours : maps.Theirs;
+                side.Tiles = ResizedGrid(side.Tiles, newWidth, newHeight, maps.Dx, maps.Dy, Random() % 2 == 0);
+            }
         }
         return maps;
     }
@@ -107,7 +135,6 @@ Expected MergeInMemory(const Generated& maps)
         theirsToMerged.push_back(static_cast<std::int32_t>(found - names.begin()));
     }
     result.Map.Textures = TextureList(names);
-    result.Map.Tiles = ours.Tiles.Clone();
     auto renumber = [&](TTile cell) {
         for (std::int32_t TTile::*face : {&TTile::TopTexture, &TTile::NorthTexture, &TTile::SouthTexture,
                                           &TTile::EastTexture, &TTile::WestTexture}) {
@@ -118,15 +145,35 @@ Expected MergeInMemory(const Generated& maps)
         }
         return cell;
     };
-    for (std::size_t i = 0; i < base.Tiles.CellCount(); ++i) {
-        const TTile &b = base.Tiles.Data()[i], &o = ours.Tiles.Data()[i], &t = theirs.Tiles.Data()[i];
-        if (t == b)
-            continue;
-        if (o == b)
-            result.Map.Tiles.Data()[i] = renumber(t);
-        else if (!(o == renumber(t)))
-            ++result.Conflicts;
-    }
+    // The merged map has the resized side's size; BASE's cell (x, y) is at
+    // (x + Dx, y + Dy) in it, and in the resized side.
+    const TileGrid& size = maps.OursResized ? ours.Tiles : theirs.Tiles;
+    result.Map.Tiles = TileGrid::CreateReset(size.Width(), size.Height());
+    for (std::int32_t x = 0; x < size.Width(); ++x)
+        for (std::int32_t y = 0; y < size.Height(); ++y) {
+            const std::int32_t bx = x - maps.Dx, by = y - maps.Dy;
+            TTile& merged = result.Map.Tiles.At(x, y);
+            if (!base.Tiles.Contains(bx, by)) {
+                merged = maps.OursResized ? ours.Tiles.At(x, y) : renumber(theirs.Tiles.At(x, y));
+                continue;
+            }
+            const TTile& b = base.Tiles.At(bx, by);
+            const TTile& o = maps.OursResized ? ours.Tiles.At(x, y) : ours.Tiles.At(bx, by);
+            const TTile& t = maps.TheirsResized ? theirs.Tiles.At(x, y) : theirs.Tiles.At(bx, by);
+            merged = o;
+            if (t == b)
+                continue;
+            if (o == b)
+                merged = renumber(t);
+            else if (!(o == renumber(t)))
+                ++result.Conflicts;
+        }
+    // A change to a cell the resize cut has nowhere to go.
+    const TileGrid& kept = maps.OursResized ? theirs.Tiles : ours.Tiles;
+    for (std::int32_t x = 0; x < base.Tiles.Width(); ++x)
+        for (std::int32_t y = 0; y < base.Tiles.Height(); ++y)
+            if (!size.Contains(x + maps.Dx, y + maps.Dy) && !(kept.At(x, y) == base.Tiles.At(x, y)))
+                ++result.Conflicts;
     return result;
 }
 
@@ -152,24 +199,28 @@ TEST(MergeGenerated, StreamingMergeMatchesTheInMemoryMerge)
     // Small thresholds send small files through the shared bytes too.
     const MapCellGroup::Tuning tunings[] = {{1, 0, 1, 1}, {24, 40, 3, 2}, {}};
     EditMaker maker(3);
-    int conflicted = 0, renumbered = 0;
+    int conflicted = 0, renumbered = 0, resized = 0;
     for (int round = 0; round < 600; ++round) {
         Generated maps = maker.Next();
         // Compare cells as a file keeps them.
-        maps = Generated {AsRead(maps.Base), AsRead(maps.Ours), AsRead(maps.Theirs)};
+        maps.Base = AsRead(maps.Base);
+        maps.Ours = AsRead(maps.Ours);
+        maps.Theirs = AsRead(maps.Theirs);
         const bool lineFeeds = round % 3 == 0;
         const std::string base = Text(maps.Base, lineFeeds), ours = Text(maps.Ours, lineFeeds),
                           theirs = Text(maps.Theirs, lineFeeds);
         SCOPED_TRACE("round " + std::to_string(round) + "\nBASE:\n" + base + "\nOURS:\n" + ours + "\nTHEIRS:\n" + theirs);
         const MemoryBytes baseBytes(base), oursBytes(ours), theirsBytes(theirs);
         StringSink sink;
-        std::uint64_t conflictLines = 0;
+        std::string conflictLines;
         MergeCounts counts;
         {
             MapFileTarget target(sink);
             counts = MergeMaps({{baseBytes, "base.tlv"}, {oursBytes, "ours.tlv"}, {theirsBytes, "theirs.tlv"}},
                                MergeOptions {false, tunings[round % std::size(tunings)]}, target,
-                               [&](const std::string&, const std::string&) { ++conflictLines; });
+                               [&](const std::string& where, const std::string& text) {
+                                   conflictLines += where + ": " + text + "\n";
+                               });
         }
         const Expected expected = MergeInMemory(maps);
         const MapReadResult merged = ReadFromString(sink.Bytes);
@@ -177,16 +228,26 @@ TEST(MergeGenerated, StreamingMergeMatchesTheInMemoryMerge)
         EXPECT_EQ(merged.Map.Name, expected.Map.Name);
         EXPECT_EQ(merged.Map.CaptureTheFlag, expected.Map.CaptureTheFlag);
         EXPECT_EQ(merged.Map.Textures, expected.Map.Textures);
-        ASSERT_TRUE(SameGrid(merged.Map.Tiles, expected.Map.Tiles));
+        ASSERT_EQ(merged.Map.Tiles.Width(), expected.Map.Tiles.Width()) << conflictLines;
+        ASSERT_EQ(merged.Map.Tiles.Height(), expected.Map.Tiles.Height());
+        for (std::int32_t x = 0; x < expected.Map.Tiles.Width(); ++x)
+            for (std::int32_t y = 0; y < expected.Map.Tiles.Height(); ++y)
+                ASSERT_TRUE(merged.Map.Tiles.At(x, y) == expected.Map.Tiles.At(x, y))
+                    << "cell " << x << "," << y << (maps.OursResized ? ", ours resized by " : ", theirs resized by ")
+                    << maps.Dx << "," << maps.Dy;
         EXPECT_EQ(counts.Conflicts, expected.Conflicts);
-        EXPECT_EQ(conflictLines, expected.Conflicts);
+        EXPECT_EQ(static_cast<std::uint64_t>(std::count(conflictLines.begin(), conflictLines.end(), '\n')),
+                  expected.Conflicts)
+            << conflictLines;
         // Where the three files are the editor's, so is the merged one.
         if (!lineFeeds)
             ExpectSameBytes(sink.Bytes, WriteToString(merged.Map));
         conflicted += expected.Conflicts > 0;
         renumbered += expected.Map.Textures.size() > maps.Ours.Textures.size();
+        resized += maps.OursResized || maps.TheirsResized;
     }
     // The cases that matter came up often.
     EXPECT_GT(conflicted, 100);
     EXPECT_GT(renumbered, 30);
+    EXPECT_GT(resized, 100);
 }

@@ -3,6 +3,7 @@
 #include "GitRepo.h"
 #include "MapTestSupport.h"
 #include "PngTestSupport.h"
+#include "ResizeModel.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -62,14 +63,22 @@ TTile Wall(std::int32_t texture, bool indestructible = false)
 }
 
 struct MergeCase {
-    const char* What;
+    std::string What;
     Edit Ours, Theirs;
     Edit Result; // what the merge writes, from the base
     // The conflict lines, each after "PATH:" (a cell's) or "PATH: " (the header's).
     std::vector<std::string> Conflicts;
+    Edit Base = nullptr; // another base than BaseMap(), which the other edits start from too
+    bool PreferTheirs = false;
 };
 
-const char* const FloorBase = "base floor top=rock.bmp";
+MapFileContents Edited(const MergeCase& c, const Edit& edit)
+{
+    MapFileContents map = Edited(c.Base);
+    if (edit)
+        edit(map);
+    return map;
+}
 
 std::vector<MergeCase> SameSizeCases()
 {
@@ -149,6 +158,74 @@ std::vector<MergeCase> SameSizeCases()
     };
 }
 
+// A resize as `tlvtool resize` makes it.
+Edit Resized(std::int32_t width, std::int32_t height, std::int32_t dx, std::int32_t dy, bool ring)
+{
+    return [=](MapFileContents& map) { map.Tiles = ResizedGrid(map.Tiles, width, height, dx, dy, ring); };
+}
+
+std::vector<MergeCase> ResizeCases()
+{
+    auto lava = [](std::int32_t x, std::int32_t y) { return Cells([=](TileGrid& g) { g.At(x, y).Lava = true; }); };
+    auto spawn = [](std::int32_t x, std::int32_t y) { return Cells([=](TileGrid& g) { g.At(x, y).Spawn = true; }); };
+    std::vector<MergeCase> cases;
+    // Every anchor, with and without the ring, on one side or the other: 34
+    // x 17 cells (wider, lower). The resizing side also puts a spawn at
+    // (16, 8); the other side's lava at (7, 7) moves with the old map.
+    const struct {
+        const char* Name;
+        char Horizontal, Vertical; // s: start, m: middle, e: end
+    } anchors[] = {{"nw", 's', 's'}, {"n", 'm', 's'}, {"ne", 'e', 's'}, {"w", 's', 'm'}, {"center", 'm', 'm'},
+                   {"e", 'e', 'm'},  {"sw", 's', 'e'}, {"s", 'm', 'e'}, {"se", 'e', 'e'}};
+    for (const auto& anchor : anchors) {
+        for (const bool ring : {false, true}) {
+            const std::int32_t dx = Placed(anchor.Horizontal, 30, 34), dy = Placed(anchor.Vertical, 20, 17);
+            const Edit resize = Both(Resized(34, 17, dx, dy, ring), spawn(16, 8));
+            const bool oursResize = cases.size() % 2 == 1;
+            cases.push_back({std::string(anchor.Name) + (ring ? " --ring" : "") + ", resized by "
+                                 + (oursResize ? "ours" : "theirs"),
+                             oursResize ? resize : lava(7, 7), oursResize ? lava(7, 7) : resize,
+                             Both(resize, lava(7 + dx, 7 + dy)), {}});
+        }
+    }
+    const Edit shrinkRing = Resized(28, 18, -1, -1, true);
+    cases.push_back({"an edit that lands on the new ring", lava(1, 5), shrinkRing,
+                     Both(shrinkRing, Cells([](TileGrid& g) {
+                              g.At(0, 4) = TTile {};
+                              g.At(0, 4).Lava = true;
+                          })),
+                     {"0,4 (was 1,5): conflict: ours floor top=rock.bmp lava, theirs wall top=rock.bmp "
+                      "north=rock.bmp south=rock.bmp east=rock.bmp west=rock.bmp indestructible, base floor top=rock.bmp"}});
+    cases.push_back({"the same, keeping theirs", lava(1, 5), shrinkRing, shrinkRing,
+                     {"0,4 (was 1,5): conflict: ours floor top=rock.bmp lava, theirs wall top=rock.bmp "
+                      "north=rock.bmp south=rock.bmp east=rock.bmp west=rock.bmp indestructible, base floor top=rock.bmp"},
+                     nullptr, true});
+    const Edit shrinkNw = Resized(25, 20, 0, 0, false);
+    cases.push_back({"an edit in the cells the resize cut", Both(lava(27, 5), lava(3, 3)), shrinkNw,
+                     Both(shrinkNw, lava(3, 3)),
+                     {"27,5 (was 27,5): conflict: ours floor top=rock.bmp lava, theirs (cut by the resize), base floor "
+                      "top=rock.bmp"}});
+    const Edit growCenter = Resized(34, 24, 2, 2, true);
+    cases.push_back({"both sides resized the same way", Both(growCenter, lava(9, 9)), Both(growCenter, spawn(27, 17)),
+                     Both(growCenter, Both(lava(9, 9), spawn(27, 17))), {}});
+    cases.push_back({"both sides resized differently", Both(growCenter, lava(9, 9)),
+                     Both(Resized(34, 24, 0, 0, true), spawn(27, 17)), Both(growCenter, lava(9, 9)),
+                     {"conflict: size: ours 34 x 24 (anchor center), theirs 34 x 24 (anchor nw), base 30 x 20; ours "
+                      "written as it is"}});
+    // A map of nothing but floor: every anchor fits as well as any other.
+    const Edit allFloor = Cells([](TileGrid& g) {
+        for (std::size_t i = 0; i < g.CellCount(); ++i)
+            g.Data()[i] = TTile {};
+    });
+    const Edit growNw = Resized(32, 22, 0, 0, false);
+    cases.push_back({"nothing tells where the resize put the map", lava(5, 5), growNw, lava(5, 5),
+                     {"conflict: cannot tell where the resize put the old map; ours written as it is"}, allFloor});
+    cases.push_back({"which does not matter when the other side changed no cell",
+                     [](MapFileContents& m) { m.Name = "Renamed"; }, growNw,
+                     Both(growNw, [](MapFileContents& m) { m.Name = "Renamed"; }), {}, allFloor});
+    return cases;
+}
+
 // The lines of a report that name conflicts, each after the map's name and
 // the colon that follows it (and a space after that, for the header's).
 std::vector<std::string> ConflictLines(const std::string& text, const std::string& shown)
@@ -186,14 +263,17 @@ void RunThroughMerge(const MergeCase& c)
     TempFolder folder;
     const std::string base = folder.File("base.tlv"), ours = folder.File("ours.tlv"), theirs = folder.File("theirs.tlv"),
                       out = folder.File("out.tlv");
-    WriteFile(base, WriteToString(BaseMap()));
-    WriteFile(ours, WriteToString(Edited(c.Ours)));
-    WriteFile(theirs, WriteToString(Edited(c.Theirs)));
-    const ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out});
+    WriteFile(base, WriteToString(Edited(c.Base)));
+    WriteFile(ours, WriteToString(Edited(c, c.Ours)));
+    WriteFile(theirs, WriteToString(Edited(c, c.Theirs)));
+    std::vector<std::string> args = {"merge", base, ours, theirs, "-o", out};
+    if (c.PreferTheirs)
+        args.insert(args.end(), {"--prefer", "theirs"});
+    const ToolRun run = RunTool(args);
     EXPECT_EQ(run.Status, c.Conflicts.empty() ? 0 : 1) << run.Err << run.Out;
     EXPECT_EQ(ConflictLines(run.Out, out), c.Conflicts) << run.Out;
     EXPECT_NE(run.Out.find(out + ": merged: "), std::string::npos) << run.Out;
-    ExpectMap(out, Edited(c.Result));
+    ExpectMap(out, Edited(c, c.Result));
 }
 
 // Two designers on two branches, then `git merge`, with the README's setup.
@@ -202,18 +282,18 @@ void RunThroughGit(const MergeCase& c)
     const GitRepo repo;
     repo.UseTlvtool();
     const std::string arena = repo.File("arena.tlv");
-    WriteFile(arena, WriteToString(BaseMap()));
+    WriteFile(arena, WriteToString(Edited(c.Base)));
     ASSERT_TRUE(repo.Commit("the arena"));
     ASSERT_EQ(repo.Git({"checkout", "-q", "-b", "theirs"}).Status, 0);
-    WriteFile(arena, WriteToString(Edited(c.Theirs)));
+    WriteFile(arena, WriteToString(Edited(c, c.Theirs)));
     ASSERT_TRUE(repo.Commit("their change"));
     ASSERT_EQ(repo.Git({"checkout", "-q", "main"}).Status, 0);
-    WriteFile(arena, WriteToString(Edited(c.Ours)));
+    WriteFile(arena, WriteToString(Edited(c, c.Ours)));
     ASSERT_TRUE(repo.Commit("our change"));
     const ToolRun merge = repo.Git({"merge", "--no-edit", "theirs"});
     EXPECT_EQ(merge.Status, c.Conflicts.empty() ? 0 : 1) << merge.Out << merge.Err;
     EXPECT_EQ(ConflictLines(merge.Out + merge.Err, "arena.tlv"), c.Conflicts) << merge.Out << merge.Err;
-    ExpectMap(arena, Edited(c.Result));
+    ExpectMap(arena, Edited(c, c.Result));
     const ToolRun status = repo.Git({"status", "--porcelain"});
     EXPECT_EQ(status.Out, c.Conflicts.empty() ? "" : "UU arena.tlv\n");
 }
@@ -346,4 +426,21 @@ TEST(TlvtoolMerge, BothSidesAddedTheMap)
               (std::vector<std::string>{"5,5: conflict: ours floor top=rock.bmp, theirs floor top=rock.bmp lava, base (none)",
                                         "conflict: both sides added this map, differently; ours written as it is"}));
     ExpectMap(out, BaseMap());
+}
+
+TEST(TlvtoolMerge, ResizesThroughMerge)
+{
+    for (const MergeCase& c : ResizeCases()) {
+        SCOPED_TRACE(c.What);
+        RunThroughMerge(c);
+    }
+}
+
+TEST(TlvtoolMerge, ResizesThroughGitMerge)
+{
+    for (const MergeCase& c : ResizeCases()) {
+        SCOPED_TRACE(c.What);
+        if (!c.PreferTheirs)
+            RunThroughGit(c);
+    }
 }

@@ -1,0 +1,105 @@
+#pragma once
+
+// The parts of a merge that its ways of walking the cells share: the maps
+// open as streams, the conflict lines, the counts, and the walks themselves.
+// Only the merge's own files see this.
+
+#include "CellMerge.h"
+#include "CellWords.h"
+#include "MapMerge.h"
+#include "ResizeAlignment.h"
+#include "TextureMerge.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace talvor {
+
+// The three maps open as streams (BASE only when there is one), with their
+// texture names for conflict lines.
+struct Sides {
+    Sides(const MergeSources& sources, bool withBase);
+    const MergeSources& Sources;
+    std::optional<MapCellStream> Base;
+    MapCellStream Ours, Theirs;
+    std::optional<TextureNames> BaseNames;
+    TextureNames OursNames, TheirsNames;
+
+    // "conflict: ours CELL, theirs CELL, base CELL": each side's cell in its
+    // own texture names; a side without the cell (none in BASE, or cut by a
+    // resize) as `missing`.
+    std::string CellConflict(const TTile* base, const TTile* ours, const TTile* theirs,
+                             const char* missing = "(none)") const;
+    // Every stream read to its end held all its cells.
+    void RequireWhole() const;
+};
+
+// A stream that ended before all its cells cannot be merged: the cells it
+// lacks would read as changes to their reset contents.
+void RequireWhole(const MapCellStream& stream, const std::string& name);
+
+// "X,Y"; with the cell's place before a resize, "X,Y (was x,y)".
+std::string Where(std::int32_t x, std::int32_t y);
+std::string Where(std::int32_t x, std::int32_t y, std::int32_t wasX, std::int32_t wasY);
+
+void Count(CellOutcome outcome, MergeCounts& counts);
+
+// One stream's cells one at a time, with their places.
+class CellCursor {
+public:
+    explicit CellCursor(MapCellStream& stream);
+    bool Done() const { return At >= Cells.size(); }
+    const TTile& Cell() const { return Cells[At]; }
+    std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
+    std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
+    void Next();
+
+private:
+    MapCellStream& Stream;
+    std::uint64_t Height;
+    std::uint64_t Index = 0;
+    std::span<const TTile> Cells;
+    std::size_t At = 0;
+};
+
+// Merged cells gathered for the target in batches.
+class MergedCells {
+public:
+    explicit MergedCells(MergeTarget& target) : Target(target) {}
+    void Add(const TTile& cell, bool conflict);
+    void Flush();
+
+private:
+    MergeTarget& Target;
+    std::uint64_t First = 0;
+    std::vector<TTile> Cells;
+    std::vector<bool> Conflicts;
+};
+
+// One pass over the cells: into `target`, telling `listener` (when there is
+// one) each conflict. Returns whether a merged cell uses a texture the merged
+// list removed.
+class CellWalk {
+public:
+    virtual ~CellWalk() = default;
+    virtual bool Run(MergeTarget& target, MergeCounts& counts, const MergeListener* listener) = 0;
+};
+
+// Three maps of one size, streamed side by side.
+std::unique_ptr<CellWalk> SameSizeWalk(const MergeSources& sources, const MergeOptions& options,
+                                       const TextureMerge& textures);
+
+// Where the resized map or maps put BASE's cells.
+struct ResizePlan {
+    bool OursResized = false, TheirsResized = false;
+    CellOffset Offset;
+};
+
+// One side or both resized: BASE is held in `base`, the sides streamed.
+std::unique_ptr<CellWalk> ResizedWalk(const MergeSources& sources, const MergeOptions& options,
+                                      const TextureMerge& textures, const TileGrid& base, const ResizePlan& plan);
+
+} // namespace talvor
