@@ -6,6 +6,9 @@
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -31,17 +34,17 @@ TEST(TlvtoolDiff, TableOfChanges)
     const Case cases[] = {
         {"the same map", MapText {}, 0, {NoHeader, NoTextures, "Changed cells: 0 of 9"}},
         // One field of each kind: a wall's at (1, 0), a floor's at (1, 1).
-        {"top texture", cell(3, "1 1 0 0 0 0 0 1"), 4, {"1,0: Top 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
-        {"north", cell(3, "1 0 1 0 0 0 0 1"), 4, {"1,0: North 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
-        {"south", cell(3, "1 0 0 1 0 0 0 1"), 4, {"1,0: South 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
-        {"east", cell(3, "1 0 0 0 1 0 0 1"), 4, {"1,0: East 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
-        {"west", cell(3, "1 0 0 0 0 1 0 1"), 4, {"1,0: West 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"top texture", cell(3, "1 1 0 0 0 0 0 1"), 4, {"1,0: Top 0 (rock.bmp) -> 1 (sand.bmp)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"north", cell(3, "1 0 1 0 0 0 0 1"), 4, {"1,0: North 0 (rock.bmp) -> 1 (sand.bmp)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"south", cell(3, "1 0 0 1 0 0 0 1"), 4, {"1,0: South 0 (rock.bmp) -> 1 (sand.bmp)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"east", cell(3, "1 0 0 0 1 0 0 1"), 4, {"1,0: East 0 (rock.bmp) -> 1 (sand.bmp)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"west", cell(3, "1 0 0 0 0 1 0 1"), 4, {"1,0: West 0 (rock.bmp) -> 1 (sand.bmp)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"invisible", cell(3, "1 0 0 0 0 0 1 1"), 4,
          {"1,0: Invisible 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"indestructible", cell(3, "1 0 0 0 0 0 0 0"), 4,
          {"1,0: Indestructible 1 -> 0", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"power-up", cell(4, "0 0 5 0 0 0 0 0 0 0"), 4,
-         {"1,1: PowerUp 0 -> 5", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+         {"1,1: PowerUp 0 (none) -> 5 (Laser)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"spawn", cell(4, "0 0 0 1 0 0 0 0 0 0"), 4, {"1,1: Spawn 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"flag", cell(4, "0 0 0 0 1 0 0 0 0 0"), 4, {"1,1: Flag 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"team", cell(4, "0 0 0 0 0 1 0 0 0 0"), 4, {"1,1: Team 1 -> 2", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
@@ -51,7 +54,7 @@ TEST(TlvtoolDiff, TableOfChanges)
          {"1,1: Turret 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"burst", cell(4, "0 0 0 0 0 0 0 0 0 1"), 4, {"1,1: Burst 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"floor to wall", cell(4, "1 2 0 0 0 0 0 1"), 4,
-         {"1,1: Wall 0 -> 1, Top 0 -> 2, Indestructible 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+         {"1,1: Wall 0 -> 1, Top 0 (rock.bmp) -> 2 (not in the list), Indestructible 0 -> 1", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
         {"two cells in file order", Changed([](MapText& m) {
              m.Cells[7] = "1 0 0 0 0 0 0 0";
              m.Cells[1] = "1 0 0 0 0 0 1 1";
@@ -81,7 +84,7 @@ TEST(TlvtoolDiff, TableOfChanges)
              m.Cells.resize(5);
              m.Cells[4] = "0 0 5";
          }),
-         3, {"1,1: PowerUp 0 -> 5", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+         3, {"1,1: PowerUp 0 (none) -> 5 (Laser)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
     };
     TempFolder folder;
     const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv");
@@ -191,7 +194,7 @@ TEST(TlvtoolDiff, StandardInput)
     const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv");
     WriteFile(oldPath, MapText {}.Text());
     WriteFile(newPath, Changed([](MapText& m) { m.Cells[4] = "0 0 5 0 0 0 0 0 0 0"; }).Text());
-    const std::vector<std::string> expected = {"1,1: PowerUp 0 -> 5", NoHeader, NoTextures, "Changed cells: 1 of 9"};
+    const std::vector<std::string> expected = {"1,1: PowerUp 0 (none) -> 5 (Laser)", NoHeader, NoTextures, "Changed cells: 1 of 9"};
     RunOptions piped;
     piped.Input = ReadFile(oldPath);
     ToolRun run = RunTool({"diff", "-", newPath}, piped);
@@ -227,4 +230,173 @@ TEST(TlvtoolDiff, GitExternalDiffDriver)
     for (const char* line : {"tlvtool diff a/arena.tlv b/arena.tlv\n", "Name: Name -> Arena\n", "2,1: Spawn 0 -> 1\n",
                              "tlvtool diff a/other.tlv b/other.tlv\n", "Added map: Other, 3 x 3\n"})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n--- got:\n" << run.Out;
+}
+
+namespace {
+
+// A map's lines with one cell line changed.
+std::string WithCell(std::size_t index, const char* line, MapText map = {})
+{
+    map.Cells[index] = line;
+    return map.Text();
+}
+
+// `text` with "{old}" and "{new}" replaced by the paths of the run.
+std::string WithPaths(std::string text, const std::string& oldPath, const std::string& newPath)
+{
+    for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{old}", oldPath}, {"{new}", newPath}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), path);
+    return text;
+}
+
+} // namespace
+
+// What diff says in a reader's words and in JSON Lines, and what diff-git
+// says of a side that is not a map. Output lines are compared whole; with
+// --json each line is parsed and compared as JSON.
+TEST(TlvtoolDiff, ReadableOutput)
+{
+    struct Case {
+        const char* What;
+        std::string Old, New;
+        std::vector<std::string> Args; // after OLD NEW; "git" runs diff-git
+        int Status;
+        std::vector<std::string> Out;
+    };
+    const MapText lava = Changed([](MapText& m) {
+        m.Textures = {"stone.bmp", "sand.bmp", "lava\x1b.bmp"};
+        m.Cells[3] = "1 0 2 0 0 0 0 1";
+    });
+    const MapText bare = Changed([](MapText& m) { m.Textures.clear(); });
+    const std::string powerUps = WithCell(4, "0 0 3 0 0 0 0 0 0 0");
+    const std::string badCell = Changed([](MapText& m) {
+                                    m.Cells[3] = "1 0 0 0 0 0 1 1";
+                                    m.Cells[5] = "1 0 0 0 0 0 0 2";
+                                }).Text();
+    const std::string markers = Changed([](MapText& m) {
+                                    m.Cells[4] = "<<<<<<< HEAD\n0 0 5 0 0 0 0 0 0 0\n=======\n0 0 3 0 0 0 0 0 0 "
+                                                 "0\n>>>>>>> other";
+                                }).Text();
+    const std::string git = "git";
+    const Case cases[] = {
+        // Each value is named from the list of the map it comes from: OLD's
+        // 0 is rock.bmp, though NEW renamed it.
+        {"texture names from each side", MapText{}.Text(), lava.Text(), {}, 4,
+         {"Texture 0: renamed rock.bmp -> stone.bmp", "Texture 2: added lava\\x1B.bmp",
+          "1,0: North 0 (rock.bmp) -> 2 (lava\\x1B.bmp)", NoHeader, "Texture changes: 2", "Changed cells: 1 of 9"}},
+        {"a map without textures", bare.Text(), WithCell(3, "1 1 0 0 0 0 0 1", bare), {}, 4,
+         {"1,0: Top 0 -> 1 (not in the list)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"power-up kinds", powerUps, WithCell(4, "0 0 42 0 0 0 0 0 0 0"), {}, 4,
+         {"1,1: PowerUp 3 (Missile) -> 42 (no such power-up)", NoHeader, NoTextures, "Changed cells: 1 of 9"}},
+        {"json", powerUps, Changed([&](MapText& m) {
+                               m = lava;
+                               m.Name = "Lava";
+                               m.Cells[4] = "0 0 0 1 0 1 0 0 0 0";
+                           }).Text(),
+         {"--json"}, 4,
+         {R"j({"old_file":"{old}","new_file":"{new}","name":{"old":"Base","new":"Lava"}})j",
+          R"j({"texture":0,"old":"rock.bmp","new":"stone.bmp"})j", R"j({"texture":2,"old":null,"new":"lava\\x1B.bmp"})j",
+          R"j({"x":1,"y":0,"fields":{"North":{"old":0,"new":2,"old_name":"rock.bmp","new_name":"lava\\x1B.bmp"}}})j",
+          R"j({"x":1,"y":1,"fields":{"PowerUp":{"old":3,"new":0,"old_name":"Missile","new_name":null},)j"
+          R"j("Spawn":{"old":0,"new":1},"Team":{"old":1,"new":2}}})j",
+          R"j({"counts":{"header":1,"textures":2,"cells_changed":2,"cells_listed":2,"cells_compared":9}})j"}},
+        {"json, the same size and a map that does not open", MapText{}.Text(), "", {"--json"}, 2,
+         {R"j({"file":"{new}","error":{"message":"Cannot open \"{new}\": No such file or directory","line":null,)j"
+          R"j("column":null}})j"}},
+        // The cells before the bad one are listed, then the error record.
+        {"json, a cell that does not parse", MapText{}.Text(), badCell, {"--json"}, 2,
+         {R"j({"old_file":"{old}","new_file":"{new}"})j",
+          R"j({"x":1,"y":0,"fields":{"Invisible":{"old":0,"new":1}}})j",
+          R"j({"file":"{new}","error":{"message":"Cannot load \"{new}\", line 15, column 15: Cell (1, 2): )j"
+          R"j(The indestructible flag must be 0 or 1, not 2 (byte offset 131)","line":15,"column":15}})j"}},
+        // diff-git exits 0 whatever a side holds, and says what it is.
+        {"git: conflict markers", MapText{}.Text(), markers, {git}, 0,
+         {"tlvtool diff a/m.tlv b/m.tlv",
+          "b/m.tlv: not shown as a map: Cannot load \"{new}\", line 14, column 1: Cell (1, 1): Expected the wall "
+          "flag (a number) but found \"<<<<<<<\" (byte offset 97)"}},
+        {"git: a header cut short", "Base\n3\n", MapText{}.Text(), {git}, 0,
+         {"tlvtool diff a/m.tlv b/m.tlv",
+          "a/m.tlv: not shown as a map: Cannot load \"{old}\", line 3, column 1: The file ends before the map "
+          "height (byte offset 7)"}},
+        {"git: cells cut short", MapText{}.Text(), Changed([](MapText& m) { m.Cells.resize(5); }).Text(), {git}, 0,
+         {"tlvtool diff a/m.tlv b/m.tlv",
+          "\"b/m.tlv\" ended after 5 of 9 cells; the missing cells have their reset contents"}},
+        {"git: an added file that is not a map", "", "not a map\n", {git, "added"}, 0,
+         {"tlvtool diff a/m.tlv b/m.tlv",
+          "b/m.tlv: not shown as a map: Cannot load \"{new}\", line 1, column 5: Expected the map width (a "
+          "number) but found \"a\" (byte offset 4)"}},
+    };
+    TempFolder folder;
+    const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::remove(newPath.c_str());
+        WriteFile(oldPath, c.Old);
+        if (!c.New.empty())
+            WriteFile(newPath, c.New);
+        const bool forGit = !c.Args.empty() && c.Args[0] == git;
+        const bool added = forGit && c.Args.size() > 1;
+        std::vector<std::string> args = {"diff", oldPath, newPath};
+        if (forGit)
+            args = {"diff-git", "m.tlv", added ? "/dev/null" : oldPath, "0000000", "100644", newPath, "1111111",
+                    "100644"};
+        else
+            args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        const std::vector<std::string> out = Lines(run.Out);
+        ASSERT_EQ(out.size(), c.Out.size()) << run.Out;
+        const bool json = !c.Args.empty() && c.Args[0] == "--json";
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::string expected = WithPaths(c.Out[i], oldPath, newPath);
+            if (json)
+                EXPECT_EQ(nlohmann::ordered_json::parse(out[i]), nlohmann::ordered_json::parse(expected)) << out[i];
+            else
+                EXPECT_EQ(out[i], expected);
+        }
+    }
+}
+
+// A text merge (no merge driver) leaves conflict markers in a map; git's
+// diff then goes on through the driver, which names the side it cannot show.
+TEST(TlvtoolDiff, GitGoesOnPastConflictMarkers)
+{
+    const GitRepo repo;
+    repo.UseTlvtool(true);
+    WriteFile(repo.File(".gitattributes"), "*.tlv -text diff=tlv\n");
+    ASSERT_EQ(RunTool({"new", "5", "4", repo.File("arena.tlv")}).Status, 0);
+    ASSERT_EQ(RunTool({"new", "3", "3", repo.File("other.tlv")}).Status, 0);
+    ASSERT_TRUE(repo.Commit("one"));
+    auto setPowerUp = [&](int kind) {
+        MapReadResult map = LoadMapFromPath(repo.File("arena.tlv"));
+        map.Map.Tiles.At(1, 1).PowerType = kind;
+        WriteFile(repo.File("arena.tlv"), WriteToString(map.Map));
+    };
+    ASSERT_EQ(repo.Git({"checkout", "-q", "-b", "theirs"}).Status, 0);
+    setPowerUp(3);
+    ASSERT_TRUE(repo.Commit("theirs"));
+    ASSERT_EQ(repo.Git({"checkout", "-q", "main"}).Status, 0);
+    setPowerUp(5);
+    ASSERT_TRUE(repo.Commit("ours"));
+    ASSERT_NE(repo.Git({"merge", "theirs"}).Status, 0);
+    ASSERT_NE(ReadFile(repo.File("arena.tlv")).find("<<<<<<<"), std::string::npos);
+    MapReadResult other = LoadMapFromPath(repo.File("other.tlv"));
+    other.Map.Tiles.At(1, 1).Spawn = true;
+    WriteFile(repo.File("other.tlv"), WriteToString(other.Map));
+    // Staged as it is, the file with markers is NEW; committed, then put
+    // right, it is OLD.
+    ASSERT_EQ(repo.Git({"add", "arena.tlv", "other.tlv"}).Status, 0);
+    ToolRun run = repo.Git({"diff", "--ext-diff", "--cached"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("b/arena.tlv: not shown as a map: Cannot load \"arena.tlv\", line 13, column 1: Cell "
+                           "(1, 1): Expected the wall flag (a number) but found \"<<<<<<<\""),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("tlvtool diff a/other.tlv b/other.tlv\n1,1: Spawn 0 -> 1\n"), std::string::npos) << run.Out;
+    ASSERT_TRUE(repo.Commit("merged with markers"));
+    ASSERT_EQ(RunTool({"new", "5", "4", repo.File("arena.tlv")}).Status, 0);
+    run = repo.Git({"diff", "--ext-diff"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("a/arena.tlv: not shown as a map: Cannot load \""), std::string::npos) << run.Out;
 }

@@ -8,9 +8,23 @@
 
 namespace talvor {
 
+namespace {
+
+OpenedMapFile OpenNamed(const std::string& path)
+{
+    try {
+        return OpenMapFile(path);
+    } catch (MapFileError& error) {
+        error.Path = path;
+        throw;
+    }
+}
+
+} // namespace
+
 MapCellStream::MapCellStream(const std::string& path) : Path(path)
 {
-    OpenedMapFile file = OpenMapFile(path);
+    OpenedMapFile file = OpenNamed(path);
     File = std::move(file.File);
     OpenedBytes = std::make_unique<FdBytes>(File.Get(), Path, file.Size);
     Begin(*OpenedBytes);

@@ -76,8 +76,11 @@ std::string CellsOffTheirLinesText(const MapReadResult& result)
 
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes)
 {
-    if (error.ByteOffset == MapFileError::NoOffset)
-        return error;
+    if (error.ByteOffset == MapFileError::NoOffset) {
+        MapFileError placed = error;
+        placed.Path = path;
+        return placed;
+    }
     std::optional<TextPosition> position;
     try {
         position = PositionOf(bytes, error.ByteOffset);
@@ -88,6 +91,7 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error,
                              + ": " + error.what(),
                          error.ByteOffset);
     located.CellIndex = error.CellIndex;
+    located.Path = path;
     if (position) {
         located.Line = position->Line;
         located.Column = position->Column;

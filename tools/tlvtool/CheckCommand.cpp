@@ -7,6 +7,7 @@
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
 #include "TerminalText.h"
+#include "ToolJson.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
@@ -121,21 +122,6 @@ void WriteJson(OutputBlocks& out, const std::string& file, const MapSummary& map
     out.Add("]}\n");
 }
 
-// A file that could not be read, for a script: its message as on standard
-// error, and the line and column of a parse error (null for other errors).
-void WriteJsonError(OutputBlocks& out, const std::string& file, const std::string& message,
-                    const MapFileError* parse)
-{
-    nlohmann::ordered_json record;
-    record["file"] = TerminalText(file);
-    nlohmann::ordered_json& error = record["error"];
-    error["message"] = TerminalText(message);
-    const bool located = parse && parse->Line > 0;
-    error["line"] = located ? nlohmann::ordered_json(parse->Line) : nlohmann::ordered_json(nullptr);
-    error["column"] = located ? nlohmann::ordered_json(parse->Column) : nlohmann::ordered_json(nullptr);
-    out.Add(Json(record) + "\n");
-}
-
 // The bytes of the grid a map will need, from its header, for the gate.
 std::uint64_t GridBytesOf(MapInput& input)
 {
@@ -161,7 +147,7 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
     } catch (const std::exception& error) {
         const std::string message = RefusalText(error, input.Name());
         if (settings.Json)
-            WriteJsonError(out, input.Name(), message, dynamic_cast<const MapFileError*>(&error));
+            out.Add(JsonLine(JsonErrorRecord(&input.Name(), message, dynamic_cast<const MapFileError*>(&error))));
         out.Flush();
         err.Add(TerminalText("tlvtool: " + message) + "\n");
         return FileRefused;

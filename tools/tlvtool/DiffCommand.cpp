@@ -2,6 +2,7 @@
 #include "ToolCommand.h"
 
 #include "DiffImage.h"
+#include "DiffOutput.h"
 #include "DiffRun.h"
 #include "FileReplacement.h"
 #include "MapInput.h"
@@ -28,11 +29,6 @@
 namespace talvor {
 
 namespace {
-
-struct CellCounts {
-    std::uint64_t Changed = 0;
-    std::uint64_t Listed = 0;
-};
 
 // Maps of different sizes are not compared, but both are read through for
 // their refusals and early ends (OLD on a second thread), and NEW drawn.
@@ -63,18 +59,14 @@ void ReadThrough(MapCellStream& old, MapCellStream& now, StreamedMapImage* image
         std::rethrow_exception(failure);
 }
 
-// Reads both maps to their ends; compares their cells when they have the
-// same size, and draws NEW's cells into `image` when there is one.
-CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, const DiffOptions& options,
-                        StreamedMapImage* image, LineOutput& out, std::optional<ChangedCellWalk>& walk)
+// Reads two maps of the same size to their ends, comparing their cells,
+// and draws NEW's cells into `image` when there is one.
+void CompareCells(MapCellStream& old, MapCellStream& now, const DiffOptions& options, StreamedMapImage* image,
+                  DiffOutput& out, std::optional<ChangedCellWalk>& walk, DiffCounts& counts)
 {
-    CellCounts counts;
-    CellChanges changes;
     const auto height = static_cast<std::uint64_t>(now.Header().Height);
-    if (!compare) {
-        ReadThrough(old, now, image);
-        return counts;
-    }
+    counts.Compared = true;
+    counts.Cells = now.CellCount();
     if (!image) {
         // Only the changed cells matter: two threads share the maps.
         ChangedCellOptions walkOptions;
@@ -82,11 +74,10 @@ CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, co
         walk.emplace(old, now, walkOptions);
         counts.Changed = walk->Run([&](const CellChange& change) {
             ++counts.Listed;
-            out.Line(CellChangeLine(static_cast<std::int32_t>(change.Index / height),
-                                    static_cast<std::int32_t>(change.Index % height), changes,
-                                    ChangedFields(change.Old, change.New, changes)));
+            out.Cell(static_cast<std::int32_t>(change.Index / height), static_cast<std::int32_t>(change.Index % height),
+                     change.Old, change.New);
         });
-        return counts;
+        return;
     }
     // Every cell is drawn: NEW's cells come batch by batch, with OLD's.
     MapCellPair pair(old, now);
@@ -97,7 +88,7 @@ CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, co
             const bool changed = !batch.Same && !(batch.Old[i] == batch.New[i]);
             if (changed && counts.Changed++ < options.Limit) {
                 ++counts.Listed;
-                out.Line(CellChangeLine(x, y, changes, ChangedFields(batch.Old[i], batch.New[i], changes)));
+                out.Cell(x, y, batch.Old[i], batch.New[i]);
             }
             image->Cell(x, y, batch.New[i], changed);
             if (++y == static_cast<std::int32_t>(height)) {
@@ -106,7 +97,6 @@ CellCounts CompareCells(MapCellStream& old, MapCellStream& now, bool compare, co
             }
         }
     }
-    return counts;
 }
 
 // Opens the image's target first, so that a refused one costs no reading.
@@ -125,15 +115,35 @@ struct DiffPng {
 
 } // namespace
 
-int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options, bool forGit)
+namespace {
+
+// Which of the two maps a refusal concerns, as the output names it;
+// nothing when that is not known (memory ran short).
+const std::string* RefusedFile(const std::exception& error, const MapInput& old, const MapInput& now,
+                               const std::string& oldName, const std::string& newName)
+{
+    const auto* refusal = dynamic_cast<const MapFileError*>(&error);
+    if (!refusal || refusal->Path.empty())
+        return nullptr;
+    if (refusal->Path == old.Name())
+        return &oldName;
+    return refusal->Path == now.Name() ? &newName : nullptr;
+}
+
+} // namespace
+
+int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options)
 {
     MapInput oldInput(oldPath), newInput(newPath);
+    const std::string oldName = options.OldLabel.empty() ? oldInput.Name() : options.OldLabel;
+    const std::string newName = options.NewLabel.empty() ? newInput.Name() : options.NewLabel;
+    const bool forGit = options.Format == DiffFormat::Git;
     std::optional<MapCellStream> old, now;
     std::optional<ChangedCellWalk> walk; // after the streams: it may hold streams over their files
+    DiffOutput out(options.Format, oldName, newName);
     bool differs = false;
     CommandStep step{"compare", oldInput.Name()};
-    const int status = RefuseOnFailure(step, [&] {
-        LineOutput out; // flushed before a refusal is reported, too
+    try {
         oldInput.OpenStream(old);
         newInput.OpenStream(now);
         const MapHeader& a = old->Header();
@@ -154,38 +164,46 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
             image.emplace(b.Width, b.Height, pitch);
             step = {"compare", oldInput.Name()};
         }
-        std::size_t headerCount = 0, textureCount = 0;
-        for (const std::string& line : HeaderChanges(a, b, headerCount, textureCount))
-            out.Line(TerminalText(line));
-        if (forGit && !sameSize)
-            out.Line("Cells: not compared, the sizes differ");
-        const CellCounts counts = CompareCells(*old, *now, sameSize, options, image ? &*image : nullptr, out, walk);
-        if (!forGit) {
-            out.Line("Header changes: " + std::to_string(headerCount));
-            out.Line("Texture changes: " + std::to_string(textureCount));
-            out.Line(sameSize ? "Changed cells: " + std::to_string(counts.Changed) + " of "
-                                    + std::to_string(now->CellCount())
-                                    + (counts.Listed < counts.Changed
-                                           ? " (the first " + std::to_string(counts.Listed) + " listed)"
-                                           : std::string())
-                              : std::string("Changed cells: not compared, the sizes differ"));
+        const HeaderDiff header = CompareHeaders(a, b);
+        out.Headers(a, b, header);
+        DiffCounts counts;
+        counts.Header = header.HeaderCount();
+        counts.Textures = header.Textures.size();
+        if (sameSize) {
+            CompareCells(*old, *now, options, image ? &*image : nullptr, out, walk, counts);
+        } else {
+            if (forGit)
+                out.Note("Cells: not compared, the sizes differ");
+            ReadThrough(*old, *now, image ? &*image : nullptr);
         }
+        out.Counts(counts);
         out.Flush();
         if (png) {
             WritePng(png->File.Fd(), png->Path, image->Image());
             png->File.Finish();
             Warn(png->File.Replace());
         }
-        differs = headerCount + textureCount > 0 || counts.Changed > 0;
-        return int{Success};
-    });
-    if (status != Success)
-        return status;
+        differs = counts.Header + counts.Textures > 0 || counts.Changed > 0;
+    } catch (const std::exception& error) {
+        // What was printed before stands; the refusal follows it.
+        const std::string message = StepFailureText(step, error);
+        out.Refusal(RefusedFile(error, oldInput, newInput, oldName, newName), message,
+                    dynamic_cast<const MapFileError*>(&error));
+        return forGit ? int{Success} : Fail(FileRefused, message);
+    }
     // The streams that read the last cells know where each file ended.
     const CellsEnd oldEnd = EndOf(walk ? walk->OldEnd() : *old);
     const CellsEnd newEnd = EndOf(walk ? walk->NewEnd() : *now);
-    WarnEarlyEnd(oldInput.Name(), oldEnd);
-    WarnEarlyEnd(newInput.Name(), newEnd);
+    if (forGit) {
+        // git shows what the driver prints, not always its standard error.
+        for (const std::string& early : {EarlyEndText(oldName, oldEnd), EarlyEndText(newName, newEnd)})
+            if (!early.empty())
+                out.Note(early);
+        out.Flush();
+        return Success;
+    }
+    WarnEarlyEnd(oldName, oldEnd);
+    WarnEarlyEnd(newName, newEnd);
     if (oldEnd.EarlyEnd || newEnd.EarlyEnd)
         return EndedEarly;
     return differs ? Findings : Success;
@@ -198,6 +216,7 @@ struct DiffArguments {
     std::optional<std::string> Png;
     std::optional<std::string> Cell;
     std::optional<std::string> Limit;
+    bool Json = false;
 };
 
 const char* const Name = "diff";
@@ -205,6 +224,7 @@ const char* const Name = "diff";
 int RunDiffCommand(const DiffArguments& args)
 {
     DiffOptions options;
+    options.Format = args.Json ? DiffFormat::Json : DiffFormat::Text;
     if (args.Limit && !ParseCount(*args.Limit, options.Limit))
         return UsageFailure(Name, "--limit needs a whole number of cells from 0");
     if (args.Png) {
@@ -221,7 +241,7 @@ int RunDiffCommand(const DiffArguments& args)
     const std::string twice = WhyStandardInputTwice(args.Positional);
     if (!twice.empty())
         return UsageFailure(Name, twice);
-    return RunDiff(args.Positional[0], args.Positional[1], options, false);
+    return RunDiff(args.Positional[0], args.Positional[1], options);
 }
 
 CommandRun Declare(CLI::App& command)
@@ -231,6 +251,7 @@ CommandRun Declare(CLI::App& command)
     command.add_option_function<std::string>("--png", [args](const std::string& value) { args->Png = value; });
     command.add_option_function<std::string>("--cell", [args](const std::string& value) { args->Cell = value; });
     command.add_option_function<std::string>("--limit", [args](const std::string& value) { args->Limit = value; });
+    command.add_flag("--json", args->Json);
     return [args] { return RunDiffCommand(*args); };
 }
 
@@ -238,17 +259,22 @@ CommandRun Declare(CLI::App& command)
 
 const ToolCommand DiffCommand = {
     Name,
-    "  tlvtool diff OLD NEW [--png OUT] [--cell N] [--limit N]\n"
+    "  tlvtool diff OLD NEW [--png OUT] [--cell N] [--limit N] [--json]\n"
     "      Print what changed from OLD to NEW (either may be \"-\": standard input):\n"
     "      the name, size, capture-the-flag and texture list (added, removed,\n"
     "      renamed, by position), then each changed cell in file order as\n"
-    "      \"X,Y: Field old -> new\", then the counts.\n"
+    "      \"X,Y: Field old -> new\", a texture with its name in its map's list\n"
+    "      (\"Top 1 (brick.bmp) -> 2 (metal.bmp)\"), a power-up kind with its\n"
+    "      name, then the counts.\n"
     "      Maps of the same size are compared as they are read, in little memory.\n"
     "      --png OUT  also draw NEW in the editor's colours, changed cells framed\n"
     "                 in magenta, 2 pixels wide or an eighth of a cell (filled\n"
     "                 when a cell is under 5 pixels)\n"
     "      --cell N   the image's pixels per cell (default as for render)\n"
-    "      --limit N  list at most N cells (the counts stay whole)\n",
+    "      --limit N  list at most N cells (the counts stay whole)\n"
+    "      --json     print JSON Lines: the header changes, one object a changed\n"
+    "                 cell, the counts; a map that cannot be read gives an\n"
+    "                 \"error\" record (the keys are listed in tlvtool(1))\n",
     Declare,
 };
 

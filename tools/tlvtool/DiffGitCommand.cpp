@@ -23,22 +23,29 @@ int RunDiffGit(const std::vector<std::string>& git)
     const std::string& oldFile = git[1];
     const std::string& newFile = git[4];
     const std::string newPath = git.size() == 9 ? git[7] : path;
-    PrintLine(stdout, "tlvtool diff a/" + path + " b/" + newPath);
+    const std::string oldLabel = "a/" + path, newLabel = "b/" + newPath;
+    PrintLine(stdout, "tlvtool diff " + oldLabel + " " + newLabel);
     // git passes /dev/null for the side of a map that was added or deleted.
     const bool added = oldFile == "/dev/null", deleted = newFile == "/dev/null";
     if (added || deleted) {
-        return RefuseOnFailure({"read", added ? newFile : oldFile}, [&] {
+        const std::string& label = added ? newLabel : oldLabel;
+        try {
             const MapCellStream map(added ? newFile : oldFile);
             const MapHeader& header = map.Header();
             PrintLine(stdout, std::string(added ? "Added map: " : "Deleted map: ") + header.Name + ", "
                                   + std::to_string(header.Width) + " x " + std::to_string(header.Height));
-            return int{Success};
-        });
+        } catch (const std::exception& error) {
+            PrintLine(stdout, label + ": not shown as a map: " + StepFailureText({"read", label}, error));
+        }
+        return Success;
     }
-    // git stops at a driver that exits with anything but 0: differences and
-    // early ends are in the text, only a refused map stops it.
-    const int status = RunDiff(oldFile, newFile, DiffOptions{}, true);
-    return status == FileRefused ? status : Success;
+    // git stops at a driver that exits with anything but 0: differences,
+    // early ends and maps that cannot be read are all in the text.
+    DiffOptions options;
+    options.Format = DiffFormat::Git;
+    options.OldLabel = oldLabel;
+    options.NewLabel = newLabel;
+    return RunDiff(oldFile, newFile, options);
 }
 
 CommandRun Declare(CLI::App& command)
@@ -53,7 +60,9 @@ CommandRun Declare(CLI::App& command)
 const ToolCommand DiffGitCommand = {
     "diff-git",
     "  tlvtool diff-git PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
-    "      diff as git's external diff driver (exits 0 unless a map is refused):\n"
+    "      diff as git's external diff driver. It exits 0 whatever the maps hold,\n"
+    "      so that git goes on: a side that is not a readable map (conflict\n"
+    "      markers, a cut file) is a line of the output that names it and why.\n"
     "      git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
     "      *.tlv -text diff=tlv merge=tlv\n",
     Declare,

@@ -9,16 +9,27 @@
 
 namespace talvor {
 
+enum class DiffFormat {
+    Text, // diff's lines, then the counts
+    Git,  // under git's own header: the lines without the counts; a map
+          // that cannot be read, or ended early, is a line of the output
+    Json, // JSON Lines
+};
+
 struct DiffOptions {
     std::uint64_t Limit = std::numeric_limits<std::uint64_t>::max(); // cells listed at most
     std::optional<std::string> Png;                                    // draw NEW with the changes here
     int CellPixels = 0;                                                // the image's pixels a cell; 0: render's default
+    DiffFormat Format = DiffFormat::Text;
+    // How the output names OLD and NEW (git's a/PATH and b/PATH); the paths
+    // when empty.
+    std::string OldLabel, NewLabel;
 };
 
 // Prints what changed from OLD to NEW and returns the exit status: 0 the
-// same, 4 a difference, 3 a file ended early, 2 a file refused. Either path
-// may be "-", standard input. `forGit` prints the shorter form git shows
-// under its own header.
-int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options, bool forGit);
+// same, 4 a difference, 3 a file ended early, 2 a file refused; for Git
+// always 0, as git stops at a driver that exits with anything else. Either
+// path may be "-", standard input.
+int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options);
 
 } // namespace talvor

@@ -1,59 +1,75 @@
 #include "MapDiff.h"
 
-#include <string_view>
-
 namespace talvor {
 
 std::size_t ChangedFields(const TTile& a, const TTile& b, CellChanges& out)
 {
     std::size_t count = 0;
     for (const CellField& field : StoredCellFields) {
-        // Team is shown as the team's number, 1 or 2.
-        const std::int32_t shift = field.Kind == FieldKind::Team ? 1 : 0;
         const std::int32_t was = FieldValue(a, field), is = FieldValue(b, field);
         if (was != is)
-            out[count++] = FieldChange{field.Name, was + shift, is + shift};
+            out[count++] = FieldChange{&field, was, is};
     }
     return count;
 }
 
-std::string CellChangeLine(std::int32_t x, std::int32_t y, const CellChanges& changes, std::size_t count)
+std::int32_t ShownValue(const CellField& field, std::int32_t value)
+{
+    return field.Kind == FieldKind::Team ? value + 1 : value;
+}
+
+std::string CellChangeLine(std::int32_t x, std::int32_t y, const CellChanges& changes, std::size_t count,
+                           const TextureNames& oldNames, const TextureNames& newNames)
 {
     std::string line = std::to_string(x) + "," + std::to_string(y) + ":";
-    for (std::size_t i = 0; i < count; ++i)
-        line += (i ? ", " : " ") + std::string(changes[i].Field) + " " + std::to_string(changes[i].Old) + " -> "
-            + std::to_string(changes[i].New);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CellField& field = *changes[i].Field;
+        line += (i ? ", " : " ") + std::string(field.Name) + " " + FieldValueText(field, changes[i].Old, oldNames)
+            + " -> " + FieldValueText(field, changes[i].New, newNames);
+    }
     return line;
 }
 
-std::vector<std::string> HeaderChanges(const MapHeader& a, const MapHeader& b, std::size_t& headerCount,
-                                       std::size_t& textureCount)
+HeaderDiff CompareHeaders(const MapHeader& a, const MapHeader& b)
 {
-    std::vector<std::string> lines;
-    if (a.Name != b.Name)
-        lines.push_back("Name: " + a.Name + " -> " + b.Name);
-    if (a.Width != b.Width || a.Height != b.Height)
-        lines.push_back("Size: " + std::to_string(a.Width) + " x " + std::to_string(a.Height) + " -> "
-                        + std::to_string(b.Width) + " x " + std::to_string(b.Height));
-    if (a.CaptureTheFlag != b.CaptureTheFlag)
-        lines.push_back(std::string("Capture the flag: ") + (a.CaptureTheFlag ? "yes" : "no") + " -> "
-                        + (b.CaptureTheFlag ? "yes" : "no"));
-    headerCount = lines.size();
+    HeaderDiff diff;
+    diff.Name = a.Name != b.Name;
+    diff.Size = a.Width != b.Width || a.Height != b.Height;
+    diff.CaptureTheFlag = a.CaptureTheFlag != b.CaptureTheFlag;
     // The lists are walked side by side: they may hold a million names.
     auto old = a.Textures.begin(), now = b.Textures.begin();
     for (std::size_t i = 0; old != a.Textures.end() || now != b.Textures.end(); ++i) {
-        const std::string index = "Texture " + std::to_string(i) + ": ";
-        if (now == b.Textures.end())
-            lines.push_back(index + "removed " + std::string(*old++));
-        else if (old == a.Textures.end())
-            lines.push_back(index + "added " + std::string(*now++));
-        else {
-            const std::string_view was = *old++, is = *now++;
-            if (was != is)
-                lines.push_back(index + "renamed " + std::string(was) + " -> " + std::string(is));
-        }
+        TextureChange change{i, std::nullopt, std::nullopt};
+        if (old != a.Textures.end())
+            change.Old = *old++;
+        if (now != b.Textures.end())
+            change.New = *now++;
+        if (change.Old != change.New)
+            diff.Textures.push_back(change);
     }
-    textureCount = lines.size() - headerCount;
+    return diff;
+}
+
+std::vector<std::string> HeaderChangeLines(const MapHeader& a, const MapHeader& b, const HeaderDiff& diff)
+{
+    std::vector<std::string> lines;
+    if (diff.Name)
+        lines.push_back("Name: " + a.Name + " -> " + b.Name);
+    if (diff.Size)
+        lines.push_back("Size: " + std::to_string(a.Width) + " x " + std::to_string(a.Height) + " -> "
+                        + std::to_string(b.Width) + " x " + std::to_string(b.Height));
+    if (diff.CaptureTheFlag)
+        lines.push_back(std::string("Capture the flag: ") + (a.CaptureTheFlag ? "yes" : "no") + " -> "
+                        + (b.CaptureTheFlag ? "yes" : "no"));
+    for (const TextureChange& change : diff.Textures) {
+        const std::string index = "Texture " + std::to_string(change.Index) + ": ";
+        if (!change.New)
+            lines.push_back(index + "removed " + std::string(*change.Old));
+        else if (!change.Old)
+            lines.push_back(index + "added " + std::string(*change.New));
+        else
+            lines.push_back(index + "renamed " + std::string(*change.Old) + " -> " + std::string(*change.New));
+    }
     return lines;
 }
 

@@ -121,13 +121,18 @@ void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result
         Warn("\"" + name + "\": " + text);
 }
 
+std::string StepFailureText(const CommandStep& step, const std::exception& error)
+{
+    if (dynamic_cast<const NotEnoughMemory*>(&error))
+        return "Cannot " + step.Verb + " \"" + step.Path + "\": " + error.what();
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return OutOfMemory(step.Verb, step.Path, step.Needed);
+    return error.what();
+}
+
 std::string RefusalText(const std::exception& error, const std::string& name)
 {
-    if (dynamic_cast<const std::bad_alloc*>(&error))
-        return OutOfMemory("load", name);
-    if (dynamic_cast<const NotEnoughMemory*>(&error))
-        return "Cannot load \"" + name + "\": " + error.what();
-    return error.what();
+    return StepFailureText({"load", name}, error);
 }
 
 bool Load(MapInput& input, MapReadResult& result)

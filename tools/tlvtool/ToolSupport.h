@@ -73,18 +73,18 @@ struct CommandStep {
     std::uint64_t Needed = 0; // bytes, when known
 };
 
+// Why `step` failed with `error`, as its refusal says it: the error's own
+// message, or the memory the step lacked.
+std::string StepFailureText(const CommandStep& step, const std::exception& error);
+
 // Runs `work`, which returns an exit status, and turns what it throws into
 // the refusal: the reason on stderr and exit status 2.
 template <typename Work> int RefuseOnFailure(const CommandStep& step, Work&& work)
 {
     try {
         return work();
-    } catch (const NotEnoughMemory& error) {
-        return Fail(FileRefused, "Cannot " + step.Verb + " \"" + step.Path + "\": " + error.what());
-    } catch (const std::bad_alloc&) {
-        return Fail(FileRefused, OutOfMemory(step.Verb, step.Path, step.Needed));
     } catch (const std::exception& error) {
-        return Fail(FileRefused, error.what());
+        return Fail(FileRefused, StepFailureText(step, error));
     }
 }
 

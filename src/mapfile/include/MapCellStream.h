@@ -17,9 +17,9 @@ class TokenReader;
 // A map file read cell by cell, in file order, without a grid: memory stays
 // at a few megabytes whatever the map's size. It reads by the same rules as
 // LoadMapFromPath and gives the same verdicts: a file that the reader
-// refuses throws the same MapFileError (for a cell, when the stream comes
-// to it), and after an early end the cells the file does not hold come with
-// their reset contents, as a loaded grid has them.
+// refuses throws the same MapFileError, its Path set (for a cell, when the
+// stream comes to it), and after an early end the cells the file does not
+// hold come with their reset contents, as a loaded grid has them.
 class MapCellStream {
 public:
     // Opens `path` and reads its header; throws MapFileError.

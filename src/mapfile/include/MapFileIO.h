@@ -35,7 +35,7 @@ std::string CellsOffTheirLinesText(const MapReadResult& result);
 
 // A reader's error as the user sees it: for a parse error, the path with
 // the line and column, counted in the bytes that were read; other errors
-// already name the path.
+// already name the path. Either way the error keeps `path`.
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes);
 
 // What a save has to tell the user besides success: a file with several

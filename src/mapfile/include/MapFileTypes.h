@@ -23,6 +23,9 @@ public:
     // Its line and column, both from 1, once the message names them (0 before).
     std::uint64_t Line = 0;
     std::uint64_t Column = 0;
+    // The file it concerns, once the reader that names it in the message
+    // has placed it (empty before).
+    std::string Path;
 };
 
 // The user stopped a long load or save.

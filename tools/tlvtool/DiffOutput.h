@@ -1,0 +1,52 @@
+#pragma once
+
+// What diff prints, as lines for a reader or as JSON Lines for a script.
+
+#include "CellWords.h"
+#include "DiffRun.h"
+#include "LineOutput.h"
+#include "MapDiff.h"
+#include "MapHeader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace talvor {
+
+struct DiffCounts {
+    std::size_t Header = 0;
+    std::size_t Textures = 0;
+    bool Compared = false;      // the cells were compared
+    std::uint64_t Changed = 0;  // cells that differ
+    std::uint64_t Listed = 0;   // of those, the ones printed
+    std::uint64_t Cells = 0;    // cells compared
+};
+
+class DiffOutput {
+public:
+    DiffOutput(DiffFormat format, std::string oldName, std::string newName);
+    DiffOutput(const DiffOutput&) = delete;
+    DiffOutput& operator=(const DiffOutput&) = delete;
+
+    // What differs before the cells; the headers must outlive the output.
+    void Headers(const MapHeader& old, const MapHeader& now, const HeaderDiff& diff);
+    // A line for the reader (not in JSON).
+    void Note(const std::string& text);
+    // A cell that differs, at X,Y of NEW.
+    void Cell(std::int32_t x, std::int32_t y, const TTile& old, const TTile& now);
+    void Counts(const DiffCounts& counts);
+    // A map that could not be read (`file`, when it is known which), after
+    // what was printed before it.
+    void Refusal(const std::string* file, const std::string& message, const MapFileError* parse);
+    void Flush() { Out.Flush(); }
+
+private:
+    DiffFormat Format;
+    std::string OldName, NewName;
+    LineOutput Out;
+    std::optional<TextureNames> OldNames, NewNames;
+    CellChanges Changes;
+};
+
+} // namespace talvor
