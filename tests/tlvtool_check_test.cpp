@@ -125,6 +125,7 @@ TEST(TlvtoolCheck, CellLinesAsManyAsAsked)
         {{}, summary + kind(0) + kind(1) + kind(3) + kind(4) + kind(5) + count + "; the first 5 are listed\n" + noSpawn},
         {{"--cells", "0"}, summary + count + "\n" + noSpawn},
         {{"--cells", "2", "--quiet"}, kind(0) + kind(1) + count + "; the first 2 are listed\n" + noSpawn},
+        {{"--cells", "1", "--quiet"}, kind(0) + count + "; the first is listed\n" + noSpawn},
         {{"--cells", "7", "--quiet"}, kind(0) + kind(1) + kind(3) + kind(4) + kind(5) + kind(6) + kind(7) + noSpawn},
         {{"--cells", "all", "--quiet"}, kind(0) + kind(1) + kind(3) + kind(4) + kind(5) + kind(6) + kind(7) + noSpawn},
     };

@@ -19,10 +19,10 @@ TEST(Tlvtool, NewWritesTheResetMap)
     EXPECT_EQ(LoadMapFromPath(path).Map.Name, "Name");
     EXPECT_FALSE(LoadMapFromPath(path).Map.CaptureTheFlag);
 
-    // Capture-the-flag and textures, in the order given; a texture name
-    // follows Texture > Add's rules.
+    // Capture-the-flag and textures, in the order given; a texture is named
+    // as Texture > Add names a file, without its folder.
     ASSERT_EQ(RunTool({"new", "3", "3", path, "--texture", "rock.bmp", "--ctf", "--texture", "r\xe9.bmp", "--texture",
-                       "rock.bmp"})
+                       "art/walls/rock.bmp"})
                   .Status,
               0);
     const MapReadResult made = LoadMapFromPath(path);
@@ -32,7 +32,7 @@ TEST(Tlvtool, NewWritesTheResetMap)
     EXPECT_EQ(made.Map.Textures[1], "r\xe9.bmp");
     EXPECT_EQ(made.Map.Textures[2], "rock.bmp");
     EXPECT_TRUE(SameGrid(made.Map.Tiles, TileGrid::CreateReset(3, 3)));
-    for (const std::string& texture : {std::string("textures/rock.bmp"), std::string("two words.bmp"), std::string(),
+    for (const std::string& texture : {std::string("textures/"), std::string("art/two words.bmp"), std::string(),
                                        std::string(256, 't')}) {
         const ToolRun run = RunTool({"new", "3", "3", folder.File("t.tlv"), "--texture", texture});
         EXPECT_EQ(run.Status, 1) << texture;

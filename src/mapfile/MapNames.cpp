@@ -18,6 +18,12 @@ std::string WhyNameWillNotReadBack(std::string_view name)
     return {};
 }
 
+std::string TextureNameOfFile(std::string_view path)
+{
+    const auto cut = path.find_last_of('/');
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
 std::string PrintableName(std::string_view name)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -10,7 +10,7 @@ void TForm1::Add1Click(TObject*)
     OpenDialog1->Filter = "Bitmaps (*.bmp)|*.bmp";
     if (!OpenDialog1->Execute())
         return;
-    const std::string name = ExtractFileName(OpenDialog1->FileName);
+    const std::string name = talvor::TextureNameOfFile(OpenDialog1->FileName);
     const std::string why = talvor::WhyNameWillNotReadBack(name);
     if (!why.empty())
         throw Exception("Cannot add the texture \"" + talvor::PrintableName(name)

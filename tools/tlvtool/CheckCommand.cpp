@@ -76,7 +76,8 @@ void WriteText(OutputBlocks& out, const std::string& file, const MapSummary& map
         const std::size_t listed = problem.FirstCells.size();
         if (listed == 0 || problem.Count > listed)
             out.Add(name + ": " + problem.Rule + ": " + TerminalText(problem.Message)
-                    + (listed ? "; the first " + std::to_string(listed) + " are listed" : "") + "\n");
+                    + (listed == 1 ? "; the first is listed" : "")
+                    + (listed > 1 ? "; the first " + std::to_string(listed) + " are listed" : "") + "\n");
     }
 }
 

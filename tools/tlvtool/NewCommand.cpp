@@ -22,25 +22,21 @@ struct NewArguments {
     std::vector<std::string> Textures; // in list order
 };
 
-// Why Texture > Add would not take `name`, or empty: it takes a file's name
-// without its folder, which a map file must keep as it is.
-std::string WhyNotATextureName(const std::string& name)
-{
-    if (name.find('/') != std::string::npos)
-        return "a texture is named by its file's name without the folder, as Texture > Add names it";
-    const std::string why = WhyNameWillNotReadBack(name);
-    return why.empty() ? why : "a map file could not keep its name, as " + why;
-}
-
 int RunNew(const NewArguments& args)
 {
     const std::string why = WhyNameWillNotReadBack(args.Name);
     if (!why.empty())
         return UsageFailure(Name, "the map name must be one word of 1 to 255 bytes without white space (" + why + ")");
-    for (const std::string& texture : args.Textures) {
-        const std::string whyNot = WhyNotATextureName(texture);
+    // Each texture is named as Texture > Add names a file picked: without its
+    // folder, and only if a map file keeps the name as it is.
+    TextureList textures;
+    for (const std::string& file : args.Textures) {
+        const std::string texture = TextureNameOfFile(file);
+        const std::string whyNot = WhyNameWillNotReadBack(texture);
         if (!whyNot.empty())
-            return UsageFailure(Name, "cannot add the texture \"" + texture + "\": " + whyNot);
+            return UsageFailure(Name, "cannot add the texture \"" + texture
+                                          + "\": a map file could not keep its name, as " + whyNot);
+        textures.push_back(texture);
     }
     const std::vector<std::string>& positional = args.Positional;
     if (positional.size() != 3)
@@ -50,9 +46,6 @@ int RunNew(const NewArguments& args)
         return UsageFailure(Name, "WIDTH and HEIGHT must be whole numbers from 1 to 9999");
     return RefuseOnFailure({"make", positional[2], TileGrid::BytesFor(width, height)}, [&] {
         const TileGrid grid = TileGrid::CreateReset(width, height);
-        TextureList textures;
-        for (const std::string& texture : args.Textures)
-            textures.push_back(texture);
         Warn(SaveMapToPath(positional[2], MapFileView{args.Name, textures, args.CaptureTheFlag, grid}).Notes);
         return int{Success};
     });
@@ -78,10 +71,10 @@ const ToolCommand NewCommand = {
     "      indestructible walls, named NAME (default \"Name\"; one word of 1 to 255\n"
     "      bytes).\n"
     "      --ctf           make it a capture-the-flag map\n"
-    "      --texture NAME  add NAME to the texture list, as Texture > Add does (a\n"
-    "                      file's name without its folder, one word of 1 to 255\n"
-    "                      bytes); repeat it for more, in list order. Every cell\n"
-    "                      uses the first.\n",
+    "      --texture NAME  add NAME to the texture list as Texture > Add does: the\n"
+    "                      file's name without its folder (textures/rock.bmp as\n"
+    "                      rock.bmp), one word of 1 to 255 bytes; repeat it for\n"
+    "                      more, in list order. Every cell uses the first.\n",
     Declare,
 };
 

@@ -22,6 +22,11 @@ inline constexpr std::size_t MaxNameBytes = 255;
 // would: a map file keeps a name as one word of 1 to 255 bytes.
 std::string WhyNameWillNotReadBack(std::string_view name);
 
+// The texture name Texture > Add gives the file at `path`: its name without
+// the folder (on this system only '/' separates folders). Whether a map file
+// keeps it is WhyNameWillNotReadBack's question.
+std::string TextureNameOfFile(std::string_view path);
+
 // A name or token as a message can show it: control bytes as \xHH and the
 // zero byte as \0 (a message is a C string, which a zero byte would end).
 std::string PrintableName(std::string_view name);
