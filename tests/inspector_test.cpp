@@ -242,6 +242,27 @@ TEST_F(InspectorTest, TeamButtonsShareOneField)
     EXPECT_TRUE(F->RadioButtonFlagTeam1->Checked());
 }
 
+// What the guide tells the user: a greyed-out pair (its box unticked) keeps
+// showing the team it showed while the other pair changes the cell's team,
+// and shows the cell's team from the next selection on.
+TEST_F(InspectorTest, GreyedOutTeamPairCatchesUpAtTheNextSelection)
+{
+    F->CheckBoxCapture->SetChecked(true);
+    ClickCell(2, 2);
+    Click(F->CheckBoxSpawn); // player pair available, flag pair greyed out
+    ASSERT_TRUE(F->RadioButtonPlayerTeam2->Enabled());
+    ASSERT_FALSE(F->RadioButtonFlagTeam2->Enabled());
+    Click(F->RadioButtonPlayerTeam2);
+    EXPECT_TRUE(F->Tiles.At(2, 2).Team);
+    EXPECT_TRUE(F->RadioButtonFlagTeam1->Checked()); // not redrawn yet
+    ClickCell(3, 3);
+    ClickCell(2, 2);
+    EXPECT_FALSE(F->RadioButtonFlagTeam2->Enabled());
+    EXPECT_TRUE(F->RadioButtonFlagTeam2->Checked());
+    EXPECT_TRUE(F->RadioButtonPlayerTeam2->Checked());
+    EXPECT_TRUE(F->Tiles.At(2, 2).Team);
+}
+
 TEST_F(InspectorTest, ListPositionsOutsideTheListSelectNothing)
 {
     TTile cell;

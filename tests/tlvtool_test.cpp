@@ -36,7 +36,7 @@ TEST(Tlvtool, NewWritesTheResetMap)
                                        std::string(256, 't')}) {
         const ToolRun run = RunTool({"new", "3", "3", folder.File("t.tlv"), "--texture", texture});
         EXPECT_EQ(run.Status, 1) << texture;
-        EXPECT_NE(run.Err.find("cannot add the texture"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.rfind("tlvtool: cannot add the texture \"" + texture + "\"", 0), 0u) << run.Err;
     }
     EXPECT_EQ(RunTool({"new", "3", "3", folder.File("t.tlv"), "--texture", std::string(255, 't')}).Status, 0);
     // A name takes one argument: the next is OUT, not a second name.

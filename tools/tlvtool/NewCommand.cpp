@@ -34,8 +34,8 @@ int RunNew(const NewArguments& args)
         const std::string texture = TextureNameOfFile(file);
         const std::string whyNot = WhyNameWillNotReadBack(texture);
         if (!whyNot.empty())
-            return UsageFailure(Name, "cannot add the texture \"" + texture
-                                          + "\": a map file could not keep its name, as " + whyNot);
+            return UsageFailure(Name, "cannot add the texture \"" + file + "\": a map file could not keep its name"
+                                          + (texture == file ? "" : " \"" + texture + "\"") + ", as " + whyNot);
         textures.push_back(texture);
     }
     const std::vector<std::string>& positional = args.Positional;
