@@ -75,7 +75,8 @@ TEST(TlvtoolDiff, TableOfChanges)
              m.Width = 4;
              m.Cells.insert(m.Cells.end(), {"1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1"});
          }),
-         4, {"Size: 3 x 3 -> 4 x 3", "Header changes: 1", NoTextures, "Changed cells: not compared, the sizes differ"}},
+         4, {"Size: 3 x 3 -> 4 x 3", "Offset: 0,0 (anchor nw, n, w, center, sw or s)", "Header changes: 1",
+             NoTextures, "Changed cells: 0 of 9", "Cells only in OLD: 0", "Cells only in NEW: 3"}},
         // Early ends: the missing cells have their reset contents, as copy
         // writes them (here the same walls), so only what the file holds differs.
         {"ends after whole cells", Changed([](MapText& m) { m.Cells.resize(7); }), 3,
@@ -121,8 +122,8 @@ TEST(TlvtoolDiff, LimitRefusalsAndEscapedNames)
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("Cell (1, 2)"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find(newPath + "\", line 15"), std::string::npos) << run.Err;
-    // Both maps bad, of different sizes: the first bad cell in file order
-    // is reported, here OLD's.
+    // Both maps bad, of different sizes: OLD, which is read whole first, is
+    // reported.
     MapText badOld;
     badOld.Width = 4;
     badOld.Cells.insert(badOld.Cells.end(), {"1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1"});
@@ -258,11 +259,15 @@ std::string WithPaths(std::string text, const std::string& oldPath, const std::s
 TEST(TlvtoolDiff, ReadableOutput)
 {
     struct Case {
-        const char* What;
+        std::string What;
         std::string Old, New;
         std::vector<std::string> Args; // after OLD NEW; "git" runs diff-git
         int Status;
         std::vector<std::string> Out;
+        // When set, NEW is OLD through `tlvtool resize OLD NEW ...Resize`,
+        // then the cell Spawn of NEW made a player spawn.
+        std::vector<std::string> Resize = {};
+        std::pair<std::int32_t, std::int32_t> Spawn = {};
     };
     const MapText lava = Changed([](MapText& m) {
         m.Textures = {"stone.bmp", "sand.bmp", "lava\x1b.bmp"};
@@ -279,7 +284,21 @@ TEST(TlvtoolDiff, ReadableOutput)
                                                  "0\n>>>>>>> other";
                                 }).Text();
     const std::string git = "git";
-    const Case cases[] = {
+    // 8 x 7, walls around floor cells that each hold another power-up, so
+    // that a resize's anchor shows.
+    const std::string varied = Changed([](MapText& m) {
+                                   m.Width = 8;
+                                   m.Height = 7;
+                                   m.Cells.clear();
+                                   for (int x = 0; x < 8; ++x)
+                                       for (int y = 0; y < 7; ++y)
+                                           m.Cells.push_back(x == 0 || y == 0 || x == 7 || y == 6
+                                                                 ? "1 0 0 0 0 0 0 1"
+                                                                 : "0 1 " + std::to_string((x * 7 + y) % 17 + 1)
+                                                                       + " 0 0 0 0 0 0 0");
+                               }).Text();
+    const std::string floorOnly = Changed([](MapText& m) { m.Cells.assign(9, "0 0 0 0 0 0 0 0 0 0"); }).Text();
+    std::vector<Case> cases = {
         // Each value is named from the list of the map it comes from: OLD's
         // 0 is rock.bmp, though NEW renamed it.
         {"texture names from each side", MapText{}.Text(), lava.Text(), {}, 4,
@@ -300,7 +319,8 @@ TEST(TlvtoolDiff, ReadableOutput)
           R"j({"x":1,"y":0,"fields":{"North":{"old":0,"new":2,"old_name":"rock.bmp","new_name":"lava\\x1B.bmp"}}})j",
           R"j({"x":1,"y":1,"fields":{"PowerUp":{"old":3,"new":0,"old_name":"Missile","new_name":null},)j"
           R"j("Spawn":{"old":0,"new":1},"Team":{"old":1,"new":2}}})j",
-          R"j({"counts":{"header":1,"textures":2,"cells_changed":2,"cells_listed":2,"cells_compared":9}})j"}},
+          R"j({"counts":{"header":1,"textures":2,"cells_changed":2,"cells_listed":2,"cells_compared":9,)j"
+          R"j("cells_only_old":0,"cells_only_new":0}})j"}},
         {"json, the same size and a map that does not open", MapText{}.Text(), "", {"--json"}, 2,
          {R"j({"file":"{new}","error":{"message":"Cannot open \"{new}\": No such file or directory","line":null,)j"
           R"j("column":null}})j"}},
@@ -326,7 +346,60 @@ TEST(TlvtoolDiff, ReadableOutput)
          {"tlvtool diff a/m.tlv b/m.tlv",
           "b/m.tlv: not shown as a map: Cannot load \"{new}\", line 1, column 5: Expected the map width (a "
           "number) but found \"a\" (byte offset 4)"}},
+        // Another size: the offset of the resize, the overlap compared.
+        {"an offset given", MapText{}.Text(), MapText{}.Text(), {"--offset", "1,0"}, 4,
+         {"Offset: 1,0 (given)", "1,1: Wall 1 -> 0, Indestructible 1 -> 0", "2,1: Wall 0 -> 1, Indestructible 0 -> 1",
+          NoHeader, NoTextures, "Changed cells: 2 of 6", "Cells only in OLD: 3", "Cells only in NEW: 3"}},
+        {"every anchor fits", floorOnly, "", {}, 4,
+         {"Size: 3 x 3 -> 5 x 5", "Offset: cannot tell where the resize put the old map", "Header changes: 1",
+          NoTextures, "Changed cells: not compared, the sizes differ"},
+         {"5", "5", "--anchor", "center"}, {2, 2}},
+        {"json, every anchor fits", floorOnly, "", {"--json"}, 4,
+         {R"j({"old_file":"{old}","new_file":"{new}","size":{"old":{"width":3,"height":3},)j"
+          R"j("new":{"width":5,"height":5}},"offset":null})j",
+          R"j({"counts":{"header":1,"textures":0,"cells_changed":null,"cells_listed":0,"cells_compared":0,)j"
+          R"j("cells_only_old":null,"cells_only_new":null}})j"},
+         {"5", "5", "--anchor", "center"}, {2, 2}},
+        {"json, an anchor", varied, "", {"--json", "--limit", "0"}, 4,
+         {R"j({"old_file":"{old}","new_file":"{new}","size":{"old":{"width":8,"height":7},)j"
+          R"j("new":{"width":11,"height":9}},"offset":{"x":3,"y":2,"anchors":"se"}})j",
+          R"j({"counts":{"header":1,"textures":0,"cells_changed":1,"cells_listed":0,"cells_compared":56,)j"
+          R"j("cells_only_old":0,"cells_only_new":43}})j"},
+         {"11", "9", "--anchor", "se"}, {4, 4}},
+        // NEW's ring, which --ring made walls over OLD's floor, changed.
+        {"shrunk with the ring", varied, "", {"--limit", "0"}, 4,
+         {"Size: 8 x 7 -> 6 x 5", "Offset: -1,-1 (anchor center)", "Header changes: 1", NoTextures,
+          "Changed cells: 19 of 30 (the first 0 listed)", "Cells only in OLD: 26", "Cells only in NEW: 0"},
+         {"6", "5", "--anchor", "center", "--ring"}, {2, 2}},
     };
+    // Each anchor, growing with and without the ring (which then lies over
+    // OLD's own ring or outside it) and shrinking; the one cell changed
+    // after the resize is listed at its place in NEW.
+    struct Anchor {
+        const char* Name;
+        const char* Grown; // offsets
+        const char* Shrunk;
+    };
+    const Anchor anchors[] = {{"nw", "0,0", "0,0"},  {"n", "1,0", "-1,0"},   {"ne", "3,0", "-2,0"},
+                              {"w", "0,1", "0,-1"},  {"center", "1,1", "-1,-1"}, {"e", "3,1", "-2,-1"},
+                              {"sw", "0,2", "0,-2"}, {"s", "1,2", "-1,-2"},  {"se", "3,2", "-2,-2"}};
+    for (const Anchor& anchor : anchors) {
+        for (const bool ring : {false, true}) {
+            std::vector<std::string> resize = {"11", "9", "--anchor", anchor.Name};
+            if (ring)
+                resize.push_back("--ring");
+            cases.push_back({std::string("grown, ") + anchor.Name + (ring ? " --ring" : ""), varied, "", {}, 4,
+                             {"Size: 8 x 7 -> 11 x 9", std::string("Offset: ") + anchor.Grown + " (anchor " + anchor.Name + ")",
+                              "4,4: Spawn 0 -> 1", "Header changes: 1", NoTextures, "Changed cells: 1 of 56",
+                              "Cells only in OLD: 0", "Cells only in NEW: 43"},
+                             resize, {4, 4}});
+        }
+        cases.push_back({std::string("shrunk, ") + anchor.Name, varied, "", {}, 4,
+                         {"Size: 8 x 7 -> 6 x 5", std::string("Offset: ") + anchor.Shrunk + " (anchor " + anchor.Name + ")",
+                          "2,2: Spawn 0 -> 1", "Header changes: 1", NoTextures, "Changed cells: 1 of 30",
+                          "Cells only in OLD: 26", "Cells only in NEW: 0"},
+                         {"6", "5", "--anchor", anchor.Name}, {2, 2}});
+    }
     TempFolder folder;
     const std::string oldPath = folder.File("old.tlv"), newPath = folder.File("new.tlv");
     for (const Case& c : cases) {
@@ -335,6 +408,14 @@ TEST(TlvtoolDiff, ReadableOutput)
         WriteFile(oldPath, c.Old);
         if (!c.New.empty())
             WriteFile(newPath, c.New);
+        if (!c.Resize.empty()) {
+            std::vector<std::string> resize = {"resize", oldPath, newPath};
+            resize.insert(resize.end(), c.Resize.begin(), c.Resize.end());
+            ASSERT_EQ(RunTool(resize).Status, 0);
+            MapReadResult resized = LoadMapFromPath(newPath);
+            resized.Map.Tiles.At(c.Spawn.first, c.Spawn.second).Spawn = true;
+            WriteFile(newPath, WriteToString(resized.Map));
+        }
         const bool forGit = !c.Args.empty() && c.Args[0] == git;
         const bool added = forGit && c.Args.size() > 1;
         std::vector<std::string> args = {"diff", oldPath, newPath};

@@ -6,11 +6,11 @@
 #include "DiffRun.h"
 #include "FileReplacement.h"
 #include "MapInput.h"
-#include "LineOutput.h"
 #include "ChangedCells.h"
 #include "MapCellPair.h"
 #include "MapCellStream.h"
 #include "MapDiff.h"
+#include "OffsetDiff.h"
 #include "MemoryBudget.h"
 #include "PngWriter.h"
 #include "TerminalText.h"
@@ -24,40 +24,10 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <thread>
 
 namespace talvor {
 
 namespace {
-
-// Maps of different sizes are not compared, but both are read through for
-// their refusals and early ends (OLD on a second thread), and NEW drawn.
-void ReadThrough(MapCellStream& old, MapCellStream& now, StreamedMapImage* image)
-{
-    const auto height = static_cast<std::uint64_t>(now.Header().Height);
-    std::exception_ptr oldFailure, newFailure;
-    {
-        std::jthread reader([&] {
-            try {
-                while (!old.Next().empty()) {
-                }
-            } catch (...) {
-                oldFailure = std::current_exception();
-            }
-        });
-        try {
-            std::uint64_t first = 0;
-            for (std::span<const TTile> news; !(news = now.Next()).empty(); first += news.size())
-                for (std::size_t i = 0; image && i < news.size(); ++i)
-                    image->Cell(static_cast<std::int32_t>((first + i) / height),
-                                static_cast<std::int32_t>((first + i) % height), news[i], false);
-        } catch (...) {
-            newFailure = std::current_exception();
-        }
-    }
-    if (const std::exception_ptr failure = FirstRefusal({newFailure, oldFailure}))
-        std::rethrow_exception(failure);
-}
 
 // Reads two maps of the same size to their ends, comparing their cells,
 // and draws NEW's cells into `image` when there is one.
@@ -142,6 +112,7 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
     std::optional<ChangedCellWalk> walk; // after the streams: it may hold streams over their files
     DiffOutput out(options.Format, oldName, newName);
     bool differs = false;
+    CellsEnd oldEnd, newEnd;
     CommandStep step{"compare", oldInput.Name()};
     try {
         oldInput.OpenStream(old);
@@ -162,19 +133,33 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
                           "an image of " + std::to_string(b.Width * pitch) + " x " + std::to_string(b.Height * pitch)
                               + " pixels");
             image.emplace(b.Width, b.Height, pitch);
-            step = {"compare", oldInput.Name()};
         }
         const HeaderDiff header = CompareHeaders(a, b);
-        out.Headers(a, b, header);
         DiffCounts counts;
         counts.Header = header.HeaderCount();
         counts.Textures = header.Textures.size();
-        if (sameSize) {
+        if (sameSize && (!options.Offset || *options.Offset == CellOffset{})) {
+            step = {"compare", oldInput.Name()};
+            out.Headers(a, b, header);
             CompareCells(*old, *now, options, image ? &*image : nullptr, out, walk, counts);
+            oldEnd = EndOf(walk ? walk->OldEnd() : *old);
+            newEnd = EndOf(walk ? walk->NewEnd() : *now);
         } else {
-            if (forGit)
-                out.Note("Cells: not compared, the sizes differ");
-            ReadThrough(*old, *now, image ? &*image : nullptr);
+            // OLD is held whole, NEW read past it: first to find where the
+            // resize put OLD, unless that is given, then to compare.
+            step = {"compare", oldInput.Name(), TileGrid::BytesFor(a.Width, a.Height)};
+            const MapReadResult oldMap = oldInput.Load();
+            oldEnd = EndOf(oldMap);
+            DiffAlignment alignment{options.Offset, {}};
+            if (!options.Offset) {
+                if (const std::optional<AnchorFit> fit = FindResizeOffset(oldMap.Map.Tiles, *now).Found())
+                    alignment = {fit->Offset, fit->Anchors};
+                newInput.OpenStream(now);
+            }
+            out.Headers(a, b, header, &alignment);
+            CompareThroughOffset(oldMap.Map.Tiles, *now, alignment.Offset, options.Limit, image ? &*image : nullptr,
+                                 out, counts);
+            newEnd = EndOf(*now);
         }
         out.Counts(counts);
         out.Flush();
@@ -191,9 +176,6 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
                     dynamic_cast<const MapFileError*>(&error));
         return forGit ? int{Success} : Fail(FileRefused, message);
     }
-    // The streams that read the last cells know where each file ended.
-    const CellsEnd oldEnd = EndOf(walk ? walk->OldEnd() : *old);
-    const CellsEnd newEnd = EndOf(walk ? walk->NewEnd() : *now);
     if (forGit) {
         // git shows what the driver prints, not always its standard error.
         for (const std::string& early : {EarlyEndText(oldName, oldEnd), EarlyEndText(newName, newEnd)})
@@ -216,6 +198,7 @@ struct DiffArguments {
     std::optional<std::string> Png;
     std::optional<std::string> Cell;
     std::optional<std::string> Limit;
+    std::optional<std::string> Offset;
     bool Json = false;
 };
 
@@ -231,6 +214,12 @@ int RunDiffCommand(const DiffArguments& args)
         if (args.Png->empty())
             return UsageFailure(Name, "--png needs a file name");
         options.Png = args.Png;
+    }
+    if (args.Offset) {
+        CellOffset offset;
+        if (!ParseNumberPair(*args.Offset, offset.Dx, offset.Dy))
+            return UsageFailure(Name, "--offset needs DX,DY: whole numbers, each may be negative");
+        options.Offset = offset;
     }
     if (args.Cell && !args.Png)
         return UsageFailure(Name, "--cell goes with --png: it sets the pixels per cell of the image");
@@ -251,6 +240,7 @@ CommandRun Declare(CLI::App& command)
     command.add_option_function<std::string>("--png", [args](const std::string& value) { args->Png = value; });
     command.add_option_function<std::string>("--cell", [args](const std::string& value) { args->Cell = value; });
     command.add_option_function<std::string>("--limit", [args](const std::string& value) { args->Limit = value; });
+    command.add_option_function<std::string>("--offset", [args](const std::string& value) { args->Offset = value; });
     command.add_flag("--json", args->Json);
     return [args] { return RunDiffCommand(*args); };
 }
@@ -259,7 +249,7 @@ CommandRun Declare(CLI::App& command)
 
 const ToolCommand DiffCommand = {
     Name,
-    "  tlvtool diff OLD NEW [--png OUT] [--cell N] [--limit N] [--json]\n"
+    "  tlvtool diff OLD NEW [--png OUT] [--cell N] [--limit N] [--offset DX,DY] [--json]\n"
     "      Print what changed from OLD to NEW (either may be \"-\": standard input):\n"
     "      the name, size, capture-the-flag and texture list (added, removed,\n"
     "      renamed, by position), then each changed cell in file order as\n"
@@ -267,11 +257,16 @@ const ToolCommand DiffCommand = {
     "      (\"Top 1 (brick.bmp) -> 2 (metal.bmp)\"), a power-up kind with its\n"
     "      name, then the counts.\n"
     "      Maps of the same size are compared as they are read, in little memory.\n"
+    "      Maps of different sizes are compared where the resize that made NEW\n"
+    "      put OLD (the anchor under which they agree, as \"Offset: DX,DY\"), each\n"
+    "      cell both hold listed at its place in NEW; the cells only one holds\n"
+    "      are counted. With no clear anchor only the headers are compared.\n"
     "      --png OUT  also draw NEW in the editor's colours, changed cells framed\n"
     "                 in magenta, 2 pixels wide or an eighth of a cell (filled\n"
     "                 when a cell is under 5 pixels)\n"
     "      --cell N   the image's pixels per cell (default as for render)\n"
     "      --limit N  list at most N cells (the counts stay whole)\n"
+    "      --offset DX,DY  compare OLD's cell X,Y with NEW's X+DX,Y+DY\n"
     "      --json     print JSON Lines: the header changes, one object a changed\n"
     "                 cell, the counts; a map that cannot be read gives an\n"
     "                 \"error\" record (the keys are listed in tlvtool(1))\n",

@@ -45,6 +45,25 @@ Json SizeOf(const MapHeader& header)
     return size;
 }
 
+std::string OffsetLine(const DiffAlignment& alignment)
+{
+    if (!alignment.Offset)
+        return "Offset: cannot tell where the resize put the old map";
+    return "Offset: " + OffsetText(*alignment.Offset) + " ("
+        + (alignment.Anchors.empty() ? std::string("given") : "anchor " + alignment.Anchors) + ")";
+}
+
+Json OffsetJson(const DiffAlignment& alignment)
+{
+    if (!alignment.Offset)
+        return nullptr;
+    Json offset;
+    offset["x"] = alignment.Offset->Dx;
+    offset["y"] = alignment.Offset->Dy;
+    offset["anchors"] = alignment.Anchors.empty() ? Json(nullptr) : Json(alignment.Anchors);
+    return offset;
+}
+
 } // namespace
 
 DiffOutput::DiffOutput(DiffFormat format, std::string oldName, std::string newName)
@@ -52,13 +71,16 @@ DiffOutput::DiffOutput(DiffFormat format, std::string oldName, std::string newNa
 {
 }
 
-void DiffOutput::Headers(const MapHeader& old, const MapHeader& now, const HeaderDiff& diff)
+void DiffOutput::Headers(const MapHeader& old, const MapHeader& now, const HeaderDiff& diff,
+                         const DiffAlignment* alignment)
 {
     OldNames.emplace(old.Textures);
     NewNames.emplace(now.Textures);
     if (Format != DiffFormat::Json) {
         for (const std::string& line : HeaderChangeLines(old, now, diff))
             Out.Line(TerminalText(line));
+        if (alignment)
+            Out.Line(OffsetLine(*alignment));
         return;
     }
     Json record;
@@ -70,6 +92,8 @@ void DiffOutput::Headers(const MapHeader& old, const MapHeader& now, const Heade
         record["size"] = OldNew(SizeOf(old), SizeOf(now));
     if (diff.CaptureTheFlag)
         record["capture_the_flag"] = OldNew(old.CaptureTheFlag, now.CaptureTheFlag);
+    if (alignment)
+        record["offset"] = OffsetJson(*alignment);
     Out.Line(record.dump());
     for (const TextureChange& change : diff.Textures) {
         Json texture;
@@ -122,6 +146,10 @@ void DiffOutput::Counts(const DiffCounts& counts)
                                               ? " (the first " + std::to_string(counts.Listed) + " listed)"
                                               : std::string())
                                  : std::string("Changed cells: not compared, the sizes differ"));
+        if (counts.Aligned && counts.Compared) {
+            Out.Line("Cells only in OLD: " + std::to_string(counts.OnlyOld));
+            Out.Line("Cells only in NEW: " + std::to_string(counts.OnlyNew));
+        }
         return;
     }
     Json record;
@@ -131,6 +159,8 @@ void DiffOutput::Counts(const DiffCounts& counts)
     all["cells_changed"] = counts.Compared ? Json(counts.Changed) : Json(nullptr);
     all["cells_listed"] = counts.Listed;
     all["cells_compared"] = counts.Cells;
+    all["cells_only_old"] = counts.Compared ? Json(counts.OnlyOld) : Json(nullptr);
+    all["cells_only_new"] = counts.Compared ? Json(counts.OnlyNew) : Json(nullptr);
     Out.Line(record.dump());
 }
 

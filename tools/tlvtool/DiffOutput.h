@@ -21,6 +21,15 @@ struct DiffCounts {
     std::uint64_t Changed = 0;  // cells that differ
     std::uint64_t Listed = 0;   // of those, the ones printed
     std::uint64_t Cells = 0;    // cells compared
+    std::uint64_t OnlyOld = 0;  // through an offset: cells only one map holds
+    std::uint64_t OnlyNew = 0;
+    bool Aligned = false;       // compared through an offset
+};
+
+// Where OLD lies in NEW, for maps compared through an offset.
+struct DiffAlignment {
+    std::optional<CellOffset> Offset; // nothing: it cannot be told
+    std::string Anchors;              // the anchors that give it; empty when given
 };
 
 class DiffOutput {
@@ -29,8 +38,10 @@ public:
     DiffOutput(const DiffOutput&) = delete;
     DiffOutput& operator=(const DiffOutput&) = delete;
 
-    // What differs before the cells; the headers must outlive the output.
-    void Headers(const MapHeader& old, const MapHeader& now, const HeaderDiff& diff);
+    // What differs before the cells, and the offset when the maps are
+    // compared through one; the headers must outlive the output.
+    void Headers(const MapHeader& old, const MapHeader& now, const HeaderDiff& diff,
+                 const DiffAlignment* alignment = nullptr);
     // A line for the reader (not in JSON).
     void Note(const std::string& text);
     // A cell that differs, at X,Y of NEW.

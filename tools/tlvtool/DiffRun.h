@@ -2,6 +2,8 @@
 
 // The comparison behind `diff` and `diff-git`.
 
+#include "ResizeAlignment.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,6 +23,9 @@ struct DiffOptions {
     std::optional<std::string> Png;                                    // draw NEW with the changes here
     int CellPixels = 0;                                                // the image's pixels a cell; 0: render's default
     DiffFormat Format = DiffFormat::Text;
+    // Where OLD lies in NEW; by default found, for maps of different sizes,
+    // as the anchor of the resize that made NEW from OLD.
+    std::optional<CellOffset> Offset;
     // How the output names OLD and NEW (git's a/PATH and b/PATH); the paths
     // when empty.
     std::string OldLabel, NewLabel;

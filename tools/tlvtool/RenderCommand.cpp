@@ -11,7 +11,6 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -30,20 +29,6 @@ struct RenderArguments {
     bool Grid = false;
     bool Problems = false;
 };
-
-// "X,Y" with X and Y whole numbers from 0 up to the 32-bit limit.
-bool ParseCell(const std::string& value, std::int32_t& x, std::int32_t& y)
-{
-    const auto comma = value.find(',');
-    if (comma == std::string::npos)
-        return false;
-    const char* const begin = value.data();
-    const char* const end = begin + value.size();
-    const auto first = std::from_chars(begin, begin + comma, x);
-    const auto second = std::from_chars(begin + comma + 1, end, y);
-    return first.ec == std::errc() && first.ptr == begin + comma && second.ec == std::errc() && second.ptr == end
-        && x >= 0 && y >= 0;
-}
 
 // The image of MAP.tlv in a folder: MAP.png.
 std::string ImageName(const std::string& map)
@@ -102,7 +87,7 @@ int RunRender(const RenderArguments& args)
         return UsageFailure(Name, "--cell needs a whole number of pixels from 1 to 9999");
     if (args.Select) {
         std::int32_t x = 0, y = 0;
-        if (!ParseCell(*args.Select, x, y))
+        if (!ParseNumberPair(*args.Select, x, y) || x < 0 || y < 0)
             return UsageFailure(Name, "--select needs a cell as X,Y (whole numbers from 0)");
         options.Select = std::make_pair(x, y);
     }

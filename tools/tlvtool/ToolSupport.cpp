@@ -176,4 +176,16 @@ bool ParseCount(const std::string& text, std::uint64_t& value)
     return ParseWhole(text, value);
 }
 
+bool ParseNumberPair(const std::string& text, std::int32_t& x, std::int32_t& y)
+{
+    const auto comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const auto first = std::from_chars(begin, begin + comma, x);
+    const auto second = std::from_chars(begin + comma + 1, end, y);
+    return first.ec == std::errc() && first.ptr == begin + comma && second.ec == std::errc() && second.ptr == end;
+}
+
 } // namespace talvor

@@ -121,5 +121,7 @@ std::string Counted(std::uint64_t count, const std::string& thing);
 // other base). False when the text is not one or is out of range.
 bool ParseExtent(const std::string& text, std::int32_t& value); // 1 to 9999
 bool ParseCount(const std::string& text, std::uint64_t& value);  // 0 and up
+// "X,Y": two whole decimal numbers, each with a minus sign or none.
+bool ParseNumberPair(const std::string& text, std::int32_t& x, std::int32_t& y);
 
 } // namespace talvor
