@@ -208,6 +208,19 @@ std::vector<MergeCase> ResizeCases()
     const Edit growCenter = Resized(34, 24, 2, 2, true);
     cases.push_back({"both sides resized the same way", Both(growCenter, lava(9, 9)), Both(growCenter, spawn(27, 17)),
                      Both(growCenter, Both(lava(9, 9), spawn(27, 17))), {}});
+    // Each side's new texture is number 2 in its own file: the same bytes,
+    // different textures.
+    auto paint = [](const char* texture) {
+        return [=](MapFileContents& m) {
+            m.Textures.push_back(texture);
+            m.Tiles.At(11, 11).TopTexture = 2;
+        };
+    };
+    cases.push_back({"both sides resized the same way, each painting with a texture of its own",
+                     Both(growCenter, paint("brick.bmp")), Both(growCenter, paint("metal.bmp")),
+                     Both(Both(growCenter, paint("brick.bmp")), [](MapFileContents& m) { m.Textures.push_back("metal.bmp"); }),
+                     {"11,11 (was 9,9): conflict: ours floor top=brick.bmp, theirs floor top=metal.bmp, base floor "
+                      "top=rock.bmp"}});
     cases.push_back({"both sides resized differently", Both(growCenter, lava(9, 9)),
                      Both(Resized(34, 24, 0, 0, true), spawn(27, 17)), Both(growCenter, lava(9, 9)),
                      {"conflict: size: ours 34 x 24 (anchor center), theirs 34 x 24 (anchor nw), base 30 x 20; ours "

@@ -98,11 +98,11 @@ public:
         bool usesRemoved = false;
         std::vector<TTile> merged;
         std::vector<bool> conflicts;
+        // Bytes both sides share are the same cell only where THEIRS numbers
+        // its textures as the merged list does: a texture each side added
+        // has one number on both and a different name.
+        const bool sharedBytesAlike = !Textures.RenumbersTheirs();
         for (MapCellGroup::Batch batch; !(batch = group.Next()).Empty();) {
-            if (batch.Same) {
-                target.Shared(batch.First, batch.Cells[0], Maps.Ours.Bytes(), batch.FirstByte, batch.EndByte);
-                continue;
-            }
             const std::size_t count = batch.Cells[0].size();
             merged.resize(count);
             conflicts.assign(count, false);
@@ -123,7 +123,10 @@ public:
                     (*listener)(fromBase ? Where(x, y, wasX, wasY) : Where(x, y),
                                 Maps.CellConflict(&was, &ours, &theirs));
             }
-            target.Cells(batch.First, merged, conflicts);
+            if (batch.Same && sharedBytesAlike)
+                target.Shared(batch.First, batch.Cells[0], Maps.Ours.Bytes(), batch.FirstByte, batch.EndByte);
+            else
+                target.Cells(batch.First, merged, conflicts);
         }
         Maps.RequireWhole();
         return usesRemoved;
