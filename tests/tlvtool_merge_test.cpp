@@ -233,6 +233,31 @@ std::vector<MergeCase> ResizeCases()
     const Edit growNw = Resized(32, 22, 0, 0, false);
     cases.push_back({"nothing tells where the resize put the map", lava(5, 5), growNw, lava(5, 5),
                      {"conflict: cannot tell where the resize put the old map; ours written as it is"}, allFloor});
+    // A plain map with one thing on it, shrunk about the centre: the
+    // resizing side then erases the thing, which leaves the west anchor
+    // agreeing with BASE on every cell it compares, and the centre on all
+    // but one. One cell tells nothing; the spawn must not land at 9,3.
+    const Edit shrinkCenter = Resized(16, 20, Placed('m', 30, 16), 0, true);
+    cases.push_back({"a thing erased after the resize makes no other anchor fit",
+                     Both(shrinkCenter, Cells([](TileGrid& g) { g.At(8, 10) = TTile {}; })), spawn(9, 3),
+                     Both(shrinkCenter, Cells([](TileGrid& g) { g.At(8, 10) = TTile {}; })),
+                     {"conflict: cannot tell where the resize put the old map; ours written as it is"},
+                     [](MapFileContents& m) {
+                         m.Tiles = TileGrid::CreateReset(30, 20);
+                         m.Tiles.At(15, 10).Lava = true;
+                     }});
+    // A map one cell wide grown to three: the centre compares the new
+    // column with the old, the west and east anchors compare nothing (the
+    // old column lies on the ring or beyond), so nothing rules them out.
+    cases.push_back({"an anchor that compares no cell is not ruled out", Resized(3, 5, 0, 0, false), spawn(0, 2),
+                     Resized(3, 5, 0, 0, false),
+                     {"conflict: cannot tell where the resize put the old map; ours written as it is"},
+                     [](MapFileContents& m) {
+                         m.Tiles = TileGrid::CreateReset(1, 5);
+                         for (std::size_t i = 0; i < m.Tiles.CellCount(); ++i)
+                             m.Tiles.Data()[i] = TTile {};
+                         m.Tiles.At(0, 4).Ice = true;
+                     }});
     cases.push_back({"which does not matter when the other side changed no cell",
                      [](MapFileContents& m) { m.Name = "Renamed"; }, growNw,
                      Both(growNw, [](MapFileContents& m) { m.Name = "Renamed"; }), {}, allFloor});

@@ -10,6 +10,12 @@ namespace talvor {
 
 namespace {
 
+// The merge moves the other side's changes by a resize's offset, so each
+// other anchor must differ from BASE in a few cells more than the best one's
+// rate gives it: on a plain map, one thing the resizing side erased after
+// the resize (seen only under the right offset) makes a wrong one agree best.
+constexpr std::uint64_t ClearCells = 4;
+
 std::string SizeText(const MapHeader& header)
 {
     return std::to_string(header.Width) + " x " + std::to_string(header.Height);
@@ -111,8 +117,8 @@ std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOpt
                              + baseSize + kept);
             return std::nullopt;
         }
-        const std::optional<AnchorFit> ourFit = FindResizeOffset(base, maps.Ours).Found();
-        const std::optional<AnchorFit> theirFit = FindResizeOffset(base, maps.Theirs).Found();
+        const std::optional<AnchorFit> ourFit = FindResizeOffset(base, maps.Ours).Found(ClearCells);
+        const std::optional<AnchorFit> theirFit = FindResizeOffset(base, maps.Theirs).Found(ClearCells);
         if (ourFit && theirFit && !(ourFit->Offset == theirFit->Offset)) {
             listener({}, "conflict: size: ours " + SizeText(ours) + " (anchor " + ourFit->Anchors + "), theirs "
                              + SizeText(theirs) + " (anchor " + theirFit->Anchors + "), base " + baseSize + kept);
@@ -124,7 +130,7 @@ std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOpt
         }
     } else {
         MapCellStream& resized = plan.OursResized ? maps.Ours : maps.Theirs;
-        if (const std::optional<AnchorFit> fit = FindResizeOffset(base, resized).Found()) {
+        if (const std::optional<AnchorFit> fit = FindResizeOffset(base, resized).Found(ClearCells)) {
             plan.Offset = fit->Offset;
             return plan;
         }

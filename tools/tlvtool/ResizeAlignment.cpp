@@ -76,15 +76,24 @@ ResizeAlignment FindResizeOffset(const TileGrid& old, MapCellStream& resized)
     return alignment;
 }
 
-std::optional<AnchorFit> ResizeAlignment::Found() const
+std::optional<AnchorFit> ResizeAlignment::Found(std::uint64_t moreCells) const
 {
     if (Fits.empty() || Fits[0].Compared == 0)
         return std::nullopt;
     const AnchorFit& best = Fits[0];
     for (std::size_t i = 1; i < Fits.size(); ++i) {
         const AnchorFit& other = Fits[i];
+        // An offset that compares no cell (the old map all on the new ring
+        // or beyond it) cannot be ruled out.
+        if (other.Compared == 0)
+            return std::nullopt;
         // other's rate > 2 x best's rate, in whole numbers.
-        if (other.Compared != 0 && other.Differing * best.Compared <= 2 * best.Differing * other.Compared)
+        if (other.Differing * best.Compared <= 2 * best.Differing * other.Compared)
+            return std::nullopt;
+        // other differs in at least moreCells cells more than best's rate
+        // gives it.
+        if (other.Differing < moreCells
+            || (other.Differing - moreCells) * best.Compared < best.Differing * other.Compared)
             return std::nullopt;
     }
     return best;

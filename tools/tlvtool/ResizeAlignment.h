@@ -33,9 +33,11 @@ struct AnchorFit {
 struct ResizeAlignment {
     std::vector<AnchorFit> Fits; // each distinct offset, best first
     // The offset that fits clearly: the best, with both maps holding cells
-    // in common under it, where every other offset makes more than twice
-    // as many of them differ. Nothing when none does.
-    std::optional<AnchorFit> Found() const;
+    // in common under it and under every other offset, where each other
+    // makes more than twice as many of them differ, and at least
+    // `moreCells` cells more than best's rate gives it. Nothing when none
+    // does.
+    std::optional<AnchorFit> Found(std::uint64_t moreCells = 0) const;
 };
 
 // The distinct offsets of the nine anchors for a map of `oldWidth` x
