@@ -417,6 +417,11 @@ TEST(TlvtoolMerge, RefusedMapsWriteNothing)
     WriteFile(theirs, baseText);
     EXPECT_EQ(RunTool({"merge", base, ours, theirs, "-o", out, "--png", base}).Status, 2);
     EXPECT_EQ(ReadFile(base), baseText);
+    // Nor the merged map, which is not there yet to compare with.
+    run = RunTool({"merge", base, ours, theirs, "-o", out, "--png", out});
+    EXPECT_EQ(run.Status, 2) << run.Out;
+    EXPECT_NE(run.Err.find("it is where the merged map is written"), std::string::npos) << run.Err;
+    EXPECT_EQ(folder.Entries().size(), 3u);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"merge", base, ours, theirs}, {"merge", base, ours, "-o", out}, {"merge", base, ours, theirs, "-o", out, "--prefer", "mine"},
              {"merge", base, ours, theirs, "-o", out, "--png"}, {"merge-git", base, ours, theirs}}) {

@@ -90,6 +90,14 @@ bool FileReplacement::Replaces(const struct stat& info) const
     return Target.Existing && Target.Existing->st_dev == info.st_dev && Target.Existing->st_ino == info.st_ino;
 }
 
+bool FileReplacement::SameTarget(const FileReplacement& other) const
+{
+    struct stat mine {}, theirs {};
+    return Target.Name == other.Target.Name && ::fstat(Target.Folder.Get(), &mine) == 0
+        && ::fstat(other.Target.Folder.Get(), &theirs) == 0 && mine.st_dev == theirs.st_dev
+        && mine.st_ino == theirs.st_ino;
+}
+
 void FileReplacement::RemoveStaleTemporaries()
 {
     ReadableFolder = FileHandle(::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -47,6 +47,9 @@ public:
     const std::optional<struct stat>& Existing() const { return Target.Existing; }
     // True when the target is the file `info` describes (fstat/stat).
     bool Replaces(const struct stat& info) const;
+    // True when `other` would put its file under the same name in the same
+    // folder, whether or not a file is there yet.
+    bool SameTarget(const FileReplacement& other) const;
 
     // Gives the temporary the old file's permissions and extended
     // attributes and flushes it to disk. Throws FileError.

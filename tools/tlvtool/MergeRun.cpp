@@ -98,6 +98,9 @@ int Merge(const MergeRun& run, LineOutput& out)
     // and columns; RunMerge names them as the user knows them.
     const InputMap base(run.Base, run.Base), ours(run.Ours, run.Ours), theirs(run.Theirs, run.Theirs);
     FileReplacement file(run.Output, "write");
+    // Checked here too: an OUT that does not exist yet has nothing to stat.
+    if (png && png->SameTarget(file))
+        png->Fail("it is where the merged map is written; nothing was written");
     FdSink sink(file.Fd(), run.Output, FdSink::Writeback::AsWritten);
     MapFileTarget map(sink);
     ImageTarget image;
