@@ -221,6 +221,21 @@ std::vector<MergeCase> ResizeCases()
                      Both(Both(growCenter, paint("brick.bmp")), [](MapFileContents& m) { m.Textures.push_back("metal.bmp"); }),
                      {"11,11 (was 9,9): conflict: ours floor top=brick.bmp, theirs floor top=metal.bmp, base floor "
                       "top=rock.bmp"}});
+    // A cell only the resize made, painted with a texture the other side
+    // removed: the merged list keeps it rather than give the cell the next.
+    const Edit paintMade = Cells([](TileGrid& g) { g.At(1, 1).TopTexture = 1; });
+    cases.push_back({"a cell the resize made uses a texture the other side removed",
+                     [](MapFileContents& m) {
+                         m.Textures = TextureList(std::vector<std::string> {"rock.bmp"});
+                         m.Tiles.At(12, 9).TopTexture = 0;
+                     },
+                     Both(Both(growCenter, paintMade), [](MapFileContents& m) { m.Textures.push_back("metal.bmp"); }),
+                     Both(Both(growCenter, paintMade), [](MapFileContents& m) {
+                         m.Textures.push_back("metal.bmp");
+                         m.Tiles.At(14, 11).TopTexture = 0;
+                     }),
+                     {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so "
+                      "the merged list keeps it"}});
     cases.push_back({"both sides resized differently", Both(growCenter, lava(9, 9)),
                      Both(Resized(34, 24, 0, 0, true), spawn(27, 17)), Both(growCenter, lava(9, 9)),
                      {"conflict: size: ours 34 x 24 (anchor center), theirs 34 x 24 (anchor nw), base 30 x 20; ours "

@@ -47,7 +47,11 @@ public:
                 continue;
             }
             if (kept.Done() || x != resized.X() || y != resized.Y()) {
-                // A cell the resize made: only the resized side has it.
+                // A cell the resize made: only the resized side has it, and
+                // a texture it uses keeps its place in the merged list.
+                const CellOutcome side = oursResized ? CellOutcome::Ours : CellOutcome::Theirs;
+                usesRemoved = usesRemoved
+                    || UsesRemovedTexture(side, Options.PreferTheirs, resized.Cell(), resized.Cell(), Textures);
                 merged.Add(oursResized ? resized.Cell() : TheirsInMergedNumbers(resized.Cell(), Textures), false);
                 resized.Next();
                 continue;
