@@ -437,6 +437,16 @@ TEST(TlvtoolMerge, RefusedMapsWriteNothing)
     EXPECT_EQ(run.Status, 2) << run.Out;
     EXPECT_NE(run.Err.find("it is where the merged map is written"), std::string::npos) << run.Err;
     EXPECT_EQ(folder.Entries().size(), 3u);
+    // The sides resized differently, so the merge keeps OURS whole; THEIRS
+    // ended early all the same.
+    const std::string grown = WriteToString(Edited(Resized(32, 22, 1, 1, false)));
+    WriteFile(ours, WriteToString(Edited(Resized(34, 24, 2, 2, true))));
+    WriteFile(theirs, grown.substr(0, grown.size() - 100));
+    run = RunTool({"merge", base, ours, theirs, "-o", out});
+    EXPECT_EQ(run.Status, 2) << run.Out;
+    EXPECT_NE(run.Err.find(theirs + "\": it ended after 699 of 704 cells"), std::string::npos) << run.Err;
+    EXPECT_EQ(folder.Entries().size(), 3u);
+    WriteFile(ours, baseText);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"merge", base, ours, theirs}, {"merge", base, ours, "-o", out}, {"merge", base, ours, theirs, "-o", out, "--prefer", "mine"},
              {"merge", base, ours, theirs, "-o", out, "--png"}, {"merge-git", base, ours, theirs}}) {

@@ -55,7 +55,11 @@ MergeCounts WholeSide(const MergeSources& sources, const MergeOptions& options, 
     if (conflict || !SameSize(ours, theirs)) {
         for (std::span<const TTile> cells; !(cells = kept.Next()).empty();)
             target.Cells(kept.Position() - cells.size(), cells, std::vector<bool>(cells.size(), false));
-        RequireWhole(kept, options.PreferTheirs ? sources.Theirs.Name : sources.Ours.Name);
+        // The other side is read to its end too: a file that ended early is
+        // refused whichever side is kept.
+        for (MapCellStream& other = options.PreferTheirs ? maps.Ours : maps.Theirs; !other.Next().empty();) {
+        }
+        maps.RequireWhole();
     } else {
         MapCellGroup group({&maps.Ours, &maps.Theirs}, options.Tuning);
         const auto height = static_cast<std::uint64_t>(header.Height);
