@@ -144,6 +144,13 @@ std::vector<MergeCase> SameSizeCases()
          }),
          {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so the merged "
           "list keeps it"}},
+        // OURS' list lost sand.bmp but (12,9) still uses it; THEIRS' new
+        // texture must not take its place there.
+        {"a cell left on a texture its side's list lost", textures({"rock.bmp"}),
+         Both(addTexture("metal.bmp"), Cells([](TileGrid& g) { g.At(26, 17).TopTexture = 2; })),
+         Both(addTexture("metal.bmp"), Cells([](TileGrid& g) { g.At(26, 17).TopTexture = 2; })),
+         {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so the merged "
+          "list keeps it"}},
         // The header.
         {"name on one side, capture-the-flag on the other", [](MapFileContents& m) { m.Name = "Arena2"; },
          [](MapFileContents& m) { m.CaptureTheFlag = true; },

@@ -37,13 +37,8 @@ bool UsesRemovedTexture(CellOutcome outcome, bool preferTheirs, const TTile& our
                         const TextureMerge& textures)
 {
     const bool fromTheirs = outcome == CellOutcome::Theirs || (outcome == CellOutcome::Conflict && preferTheirs);
-    const bool fromOurs = outcome == CellOutcome::Ours || outcome == CellOutcome::Alike
-        || (outcome == CellOutcome::Conflict && !preferTheirs);
-    if (fromTheirs)
-        return UsesTexture(theirs, [&](std::int32_t index) { return textures.Removed(index, textures.TheirsCount); });
-    if (fromOurs)
-        return UsesTexture(ours, [&](std::int32_t index) { return textures.Removed(index, textures.OursCount); });
-    return false;
+    auto removed = [&](std::int32_t index) { return textures.Removed(index); };
+    return fromTheirs ? UsesTexture(theirs, removed) : UsesTexture(ours, removed);
 }
 
 } // namespace talvor

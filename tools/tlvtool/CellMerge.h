@@ -59,8 +59,8 @@ inline TTile TheirsInMergedNumbers(const TTile& theirs, const TextureMerge& text
 CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs, const TextureMerge& textures,
                       bool preferTheirs, TTile& merged);
 
-// Whether a merged cell taken from one side uses a texture the merged list
-// removed while that side's list still has it.
+// Whether the merged cell, taken from the side `outcome` says (OURS' when
+// neither changed it), uses a texture the merged list removed.
 bool UsesRemovedTexture(CellOutcome outcome, bool preferTheirs, const TTile& ours, const TTile& theirs,
                         const TextureMerge& textures);
 

@@ -4,6 +4,8 @@
 
 #include "MapCellGroup.h"
 
+#include <algorithm>
+
 namespace talvor {
 
 namespace {
@@ -24,6 +26,12 @@ public:
         std::vector<bool> conflicts;
         for (MapCellGroup::Batch batch; !(batch = group.Next()).Empty();) {
             if (batch.Same) {
+                // Cells no side changed still use what they used: a position
+                // a side's list lost is removed only if none does.
+                if (Textures.Kept < Textures.BaseCount && !usesRemoved)
+                    usesRemoved = std::any_of(batch.Cells[0].begin(), batch.Cells[0].end(), [&](const TTile& cell) {
+                        return UsesTexture(cell, [&](std::int32_t index) { return Textures.Removed(index); });
+                    });
                 target.Shared(batch.First, batch.Cells[0], Maps.Ours.Bytes(), batch.FirstByte, batch.EndByte);
                 continue;
             }

@@ -45,12 +45,12 @@ struct TextureMerge {
     }
     // Whether any of THEIRS' positions gets another number.
     bool RenumbersTheirs() const;
-    // Whether texture `index` of a side whose list has `sideCount` names
-    // is one the merged list removed.
-    bool Removed(std::int32_t index, std::size_t sideCount) const
+    // Whether texture `index` of BASE's positions is one the merged list
+    // removed (whether or not a side's list still has it: a cell left on a
+    // position its side's list lost would take the next name added there).
+    bool Removed(std::int32_t index) const
     {
-        return index >= 0 && static_cast<std::size_t>(index) >= Kept && static_cast<std::size_t>(index) < BaseCount
-            && static_cast<std::size_t>(index) < sideCount;
+        return index >= 0 && static_cast<std::size_t>(index) >= Kept && static_cast<std::size_t>(index) < BaseCount;
     }
 };
 
