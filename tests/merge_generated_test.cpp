@@ -217,7 +217,7 @@ TEST(MergeGenerated, StreamingMergeMatchesTheInMemoryMerge)
         {
             MapFileTarget target(sink);
             counts = MergeMaps({{baseBytes, "base.tlv"}, {oursBytes, "ours.tlv"}, {theirsBytes, "theirs.tlv"}},
-                               MergeOptions {false, tunings[round % std::size(tunings)]}, target,
+                               MergeOptions {false, tunings[round % std::size(tunings)], std::nullopt}, target,
                                [&](const std::string& where, const std::string& text) {
                                    conflictLines += where + ": " + text + "\n";
                                });

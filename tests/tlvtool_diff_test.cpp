@@ -71,12 +71,13 @@ TEST(TlvtoolDiff, TableOfChanges)
           "Changed cells: 0 of 9"}},
         {"texture removed", Changed([](MapText& m) { m.Textures = {"rock.bmp"}; }), 4,
          {"Texture 1: removed sand.bmp", NoHeader, "Texture changes: 1", "Changed cells: 0 of 9"}},
+        // One cell inside the ring tells nothing of where the map went.
         {"another size", Changed([](MapText& m) {
              m.Width = 4;
              m.Cells.insert(m.Cells.end(), {"1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 1"});
          }),
-         4, {"Size: 3 x 3 -> 4 x 3", "Offset: 0,0 (anchor nw, n, w, center, sw or s)", "Header changes: 1",
-             NoTextures, "Changed cells: 0 of 9", "Cells only in OLD: 0", "Cells only in NEW: 3"}},
+         4, {"Size: 3 x 3 -> 4 x 3", "Offset: cannot tell where the resize put the old map", "Header changes: 1",
+             NoTextures, "Changed cells: not compared, the sizes differ"}},
         // Early ends: the missing cells have their reset contents, as copy
         // writes them (here the same walls), so only what the file holds differs.
         {"ends after whole cells", Changed([](MapText& m) { m.Cells.resize(7); }), 3,
@@ -362,7 +363,7 @@ TEST(TlvtoolDiff, ReadableOutput)
          {"5", "5", "--anchor", "center"}, {2, 2}},
         {"json, an anchor", varied, "", {"--json", "--limit", "0"}, 4,
          {R"j({"old_file":"{old}","new_file":"{new}","size":{"old":{"width":8,"height":7},)j"
-          R"j("new":{"width":11,"height":9}},"offset":{"x":3,"y":2,"anchors":"se"}})j",
+          R"j("new":{"width":11,"height":9}},"offset":{"x":3,"y":2,"anchors":"se","given":false}})j",
           R"j({"counts":{"header":1,"textures":0,"cells_changed":1,"cells_listed":0,"cells_compared":56,)j"
           R"j("cells_only_old":0,"cells_only_new":43}})j"},
          {"11", "9", "--anchor", "se"}, {4, 4}},

@@ -145,17 +145,18 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
             oldEnd = EndOf(walk ? walk->OldEnd() : *old);
             newEnd = EndOf(walk ? walk->NewEnd() : *now);
         } else {
-            // OLD is held whole, NEW read past it: first to find where the
-            // resize put OLD, unless that is given, then to compare.
+            // OLD and NEW are read through once to find where the resize put
+            // OLD, unless that is given; then OLD is held whole and NEW read
+            // again to compare.
+            DiffAlignment alignment{options.Offset, {}, options.Offset.has_value()};
+            if (!options.Offset) {
+                if (const std::optional<ResizeFit> fit = FindResizeOffset(*old, *now))
+                    alignment = {fit->Offset, fit->Anchors, false};
+                newInput.OpenStream(now);
+            }
             step = {"compare", oldInput.Name(), TileGrid::BytesFor(a.Width, a.Height)};
             const MapReadResult oldMap = oldInput.Load();
             oldEnd = EndOf(oldMap);
-            DiffAlignment alignment{options.Offset, {}};
-            if (!options.Offset) {
-                if (const std::optional<AnchorFit> fit = FindResizeOffset(oldMap.Map.Tiles, *now).Found())
-                    alignment = {fit->Offset, fit->Anchors};
-                newInput.OpenStream(now);
-            }
             out.Headers(a, b, header, &alignment);
             CompareThroughOffset(oldMap.Map.Tiles, *now, alignment.Offset, options.Limit, image ? &*image : nullptr,
                                  out, counts);
@@ -257,10 +258,11 @@ const ToolCommand DiffCommand = {
     "      (\"Top 1 (brick.bmp) -> 2 (metal.bmp)\"), a power-up kind with its\n"
     "      name, then the counts.\n"
     "      Maps of the same size are compared as they are read, in little memory.\n"
-    "      Maps of different sizes are compared where the resize that made NEW\n"
-    "      put OLD (the anchor under which they agree, as \"Offset: DX,DY\"), each\n"
+    "      Maps of different sizes are compared where the resize (or resizes)\n"
+    "      that made NEW put OLD, found from their cells (\"Offset: DX,DY\"), each\n"
     "      cell both hold listed at its place in NEW; the cells only one holds\n"
-    "      are counted. With no clear anchor only the headers are compared.\n"
+    "      are counted. Where the cells do not tell, only the headers are\n"
+    "      compared.\n"
     "      --png OUT  also draw NEW in the editor's colours, changed cells framed\n"
     "                 in magenta, 2 pixels wide or an eighth of a cell (filled\n"
     "                 when a cell is under 5 pixels)\n"

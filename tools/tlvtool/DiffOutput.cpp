@@ -49,8 +49,10 @@ std::string OffsetLine(const DiffAlignment& alignment)
 {
     if (!alignment.Offset)
         return "Offset: cannot tell where the resize put the old map";
-    return "Offset: " + OffsetText(*alignment.Offset) + " ("
-        + (alignment.Anchors.empty() ? std::string("given") : "anchor " + alignment.Anchors) + ")";
+    const std::string how = alignment.Given   ? std::string("given")
+        : alignment.Anchors.empty()           ? std::string("found in the cells; no one resize's anchor gives it")
+                                              : "anchor " + alignment.Anchors;
+    return "Offset: " + OffsetText(*alignment.Offset) + " (" + how + ")";
 }
 
 Json OffsetJson(const DiffAlignment& alignment)
@@ -60,7 +62,8 @@ Json OffsetJson(const DiffAlignment& alignment)
     Json offset;
     offset["x"] = alignment.Offset->Dx;
     offset["y"] = alignment.Offset->Dy;
-    offset["anchors"] = alignment.Anchors.empty() ? Json(nullptr) : Json(alignment.Anchors);
+    offset["anchors"] = alignment.Anchors.empty() || alignment.Given ? Json(nullptr) : Json(alignment.Anchors);
+    offset["given"] = alignment.Given;
     return offset;
 }
 

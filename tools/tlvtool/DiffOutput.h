@@ -29,7 +29,8 @@ struct DiffCounts {
 // Where OLD lies in NEW, for maps compared through an offset.
 struct DiffAlignment {
     std::optional<CellOffset> Offset; // nothing: it cannot be told
-    std::string Anchors;              // the anchors that give it; empty when given
+    std::string Anchors;              // the anchors of one resize that give it; empty when none does
+    bool Given = false;               // by --offset, not found in the cells
 };
 
 class DiffOutput {

@@ -10,12 +10,6 @@ namespace talvor {
 
 namespace {
 
-// The merge moves the other side's changes by a resize's offset, so each
-// other anchor must differ from BASE in a few cells more than the best one's
-// rate gives it: on a plain map, one thing the resizing side erased after
-// the resize (seen only under the right offset) makes a wrong one agree best.
-constexpr std::uint64_t ClearCells = 4;
-
 std::string SizeText(const MapHeader& header)
 {
     return std::to_string(header.Width) + " x " + std::to_string(header.Height);
@@ -92,40 +86,52 @@ MergeCounts WholeSide(const MergeSources& sources, const MergeOptions& options, 
     return counts;
 }
 
-// Whether `side` changed any cell of BASE, a map of the same size.
-bool ChangesCells(const TileGrid& base, MapCellStream& side)
+// Whether `side` changed any cell of BASE, a map of the same size; both
+// are read to their ends.
+bool ChangesCells(MapCellStream& base, MapCellStream& side)
 {
-    std::size_t index = 0;
-    for (std::span<const TTile> cells; !(cells = side.Next()).empty();)
-        for (const TTile& cell : cells)
-            if (!SameCell(cell, base.Data()[index++]))
-                return true;
-    return false;
+    bool changed = false;
+    for (CellCursor was(base), now(side); !was.Done() && !now.Done(); was.Next(), now.Next())
+        changed = changed || !SameCell(now.Cell(), was.Cell());
+    return changed;
+}
+
+// Where `resized` put BASE: given, or found from the cells (which reads
+// BASE and the side to their ends, so that a map that ended early is
+// refused before any cell is merged).
+std::optional<ResizeFit> FitOfSide(const MergeSource& base, const MergeSource& side, const MergeOptions& options)
+{
+    MapCellStream was(base.Bytes, base.Name), now(side.Bytes, side.Name);
+    if (options.Offset)
+        return FitOf(*options.Offset, was.Header(), now.Header());
+    std::optional<ResizeFit> fit = FindResizeOffset(was, now);
+    RequireWhole(was, base.Name);
+    RequireWhole(now, side.Name);
+    return fit;
 }
 
 // Where the resize (or both sides' resizes) put BASE, or the conflict that
 // says why the merge cannot tell: reported, and nothing when it is so.
-std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOptions& options, const TileGrid& base,
+std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOptions& options,
                                      const MergeListener& listener)
 {
-    Sides maps(sources, false);
-    const MapHeader &ours = maps.Ours.Header(), &theirs = maps.Theirs.Header();
+    Sides maps(sources, true);
+    const MapHeader &base = maps.Base->Header(), &ours = maps.Ours.Header(), &theirs = maps.Theirs.Header();
     ResizePlan plan;
-    plan.OursResized = ours.Width != base.Width() || ours.Height != base.Height();
-    plan.TheirsResized = theirs.Width != base.Width() || theirs.Height != base.Height();
-    const std::string baseSize = std::to_string(base.Width()) + " x " + std::to_string(base.Height());
+    plan.OursResized = !SameSize(ours, base);
+    plan.TheirsResized = !SameSize(theirs, base);
     const std::string kept = std::string("; ") + Kept(options) + " written as it is";
     if (plan.OursResized && plan.TheirsResized) {
         if (!SameSize(ours, theirs)) {
             listener({}, "conflict: size: ours " + SizeText(ours) + ", theirs " + SizeText(theirs) + ", base "
-                             + baseSize + kept);
+                             + SizeText(base) + kept);
             return std::nullopt;
         }
-        const std::optional<AnchorFit> ourFit = FindResizeOffset(base, maps.Ours).Found(ClearCells);
-        const std::optional<AnchorFit> theirFit = FindResizeOffset(base, maps.Theirs).Found(ClearCells);
+        const std::optional<ResizeFit> ourFit = FitOfSide(sources.Base, sources.Ours, options);
+        const std::optional<ResizeFit> theirFit = FitOfSide(sources.Base, sources.Theirs, options);
         if (ourFit && theirFit && !(ourFit->Offset == theirFit->Offset)) {
-            listener({}, "conflict: size: ours " + SizeText(ours) + " (anchor " + ourFit->Anchors + "), theirs "
-                             + SizeText(theirs) + " (anchor " + theirFit->Anchors + "), base " + baseSize + kept);
+            listener({}, "conflict: size: ours " + SizeText(ours) + " (" + FitText(*ourFit) + "), theirs "
+                             + SizeText(theirs) + " (" + FitText(*theirFit) + "), base " + SizeText(base) + kept);
             return std::nullopt;
         }
         if (ourFit && theirFit) {
@@ -133,14 +139,15 @@ std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOpt
             return plan;
         }
     } else {
-        MapCellStream& resized = plan.OursResized ? maps.Ours : maps.Theirs;
-        if (const std::optional<AnchorFit> fit = FindResizeOffset(base, resized).Found(ClearCells)) {
+        const std::optional<ResizeFit> fit
+            = FitOfSide(sources.Base, plan.OursResized ? sources.Ours : sources.Theirs, options);
+        if (fit) {
             plan.Offset = fit->Offset;
             return plan;
         }
         // Nothing tells where the old map went. That matters only when the
         // other side changed cells, which would have to be placed.
-        if (!ChangesCells(base, plan.OursResized ? maps.Theirs : maps.Ours))
+        if (!ChangesCells(*maps.Base, plan.OursResized ? maps.Theirs : maps.Ours))
             return plan;
     }
     listener({}, "conflict: cannot tell where the resize put the old map" + kept);
@@ -157,18 +164,11 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
         return WholeSide(sources, options, target, listener, false);
     std::optional<Sides> maps(std::in_place, sources, true);
     const MapHeader &base = maps->Base->Header(), &ours = maps->Ours.Header(), &theirs = maps->Theirs.Header();
-    // A resize on either side: BASE is held as a grid, to find its cells
-    // wherever the resize put them.
-    std::optional<MapReadResult> baseMap;
+    // A resize on either side: where it put BASE's cells, before anything
+    // is written.
     std::optional<ResizePlan> plan;
     if (!SameSize(base, ours) || !SameSize(base, theirs)) {
-        baseMap = LoadMapFromBytes(sources.Base.Bytes, sources.Base.Name);
-        if (baseMap->EarlyEnd)
-            throw MapFileError("Cannot merge \"" + sources.Base.Name + "\": it ended after "
-                               + std::to_string(baseMap->CellsRead) + " of "
-                               + std::to_string(baseMap->Map.Tiles.CellCount())
-                               + " cells, and a merge would take the cells it lacks for changes");
-        plan = PlanResize(sources, options, baseMap->Map.Tiles, listener);
+        plan = PlanResize(sources, options, listener);
         if (!plan)
             return WholeSide(sources, options, target, listener, true);
     }
@@ -187,7 +187,7 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
     header.CaptureTheFlag = *MergeThreeWay(base.CaptureTheFlag, ours.CaptureTheFlag, theirs.CaptureTheFlag);
     TextureMerge textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, false);
     auto walk = [&] {
-        return plan ? ResizedWalk(sources, options, textures, baseMap->Map.Tiles, *plan)
+        return plan ? ResizedWalk(sources, options, textures, *plan)
                     : SameSizeWalk(sources, options, textures);
     };
     // A list that got shorter stays so only if no merged cell uses what it

@@ -7,9 +7,11 @@
 #include "ByteIO.h"
 #include "MapCellGroup.h"
 #include "MergeTarget.h"
+#include "ResizeAlignment.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace talvor {
@@ -27,6 +29,9 @@ struct MergeSources {
 struct MergeOptions {
     bool PreferTheirs = false; // a conflict keeps THEIRS' side rather than OURS'
     MapCellGroup::Tuning Tuning; // how the files are read side by side (tests make it small)
+    // Where the side that resized put BASE (both sides, when both did),
+    // rather than what the cells tell.
+    std::optional<CellOffset> Offset;
 };
 
 // What the merged map took from where.

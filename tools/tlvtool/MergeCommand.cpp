@@ -14,7 +14,7 @@ namespace {
 
 struct MergeArguments {
     std::vector<std::string> Positional; // BASE OURS THEIRS
-    std::optional<std::string> Output, Png;
+    std::optional<std::string> Output, Png, Offset;
     std::string Prefer = "ours";
 };
 
@@ -29,6 +29,9 @@ int RunMergeCommand(const MergeArguments& args)
     if (args.Png && args.Png->empty())
         return UsageFailure("merge", "--png needs a file name");
     MergeRun run;
+    if (args.Offset && !ParseMergeOffset(*args.Offset, run.Offset))
+        return UsageFailure("merge", "--offset takes DX,DY, two whole numbers from -" + std::to_string(MostMergeOffset)
+                                         + " to " + std::to_string(MostMergeOffset) + ", as in --offset -1,0");
     run.Base = args.Positional[0];
     run.Ours = args.Positional[1];
     run.Theirs = args.Positional[2];
@@ -45,6 +48,7 @@ CommandRun Declare(CLI::App& command)
     command.add_option_function<std::string>("-o,--output", [args](const std::string& value) { args->Output = value; });
     command.add_option_function<std::string>("--png", [args](const std::string& value) { args->Png = value; });
     command.add_option("--prefer", args->Prefer);
+    command.add_option_function<std::string>("--offset", [args](const std::string& value) { args->Offset = value; });
     return [args] { return RunMergeCommand(*args); };
 }
 
@@ -53,18 +57,23 @@ CommandRun Declare(CLI::App& command)
 const ToolCommand MergeCommand = {
     "merge",
     "  tlvtool merge BASE OURS THEIRS -o OUT [--png CONFLICTS.png] [--prefer ours|theirs]\n"
+    "                [--offset DX,DY]\n"
     "      Merge the changes OURS and THEIRS made to BASE into OUT, cell by cell: a\n"
     "      cell changed on one side takes that side's cell, on both sides alike that\n"
     "      cell; changed differently, it is a conflict and OUT holds OURS' cell. The\n"
     "      name, capture-the-flag and the texture list merge too (THEIRS' new\n"
     "      textures go after OURS' list, its cells renumbered); a map resized on one\n"
-    "      side is aligned as resize placed it. Prints each conflict as\n"
+    "      side (or alike on both) is aligned where its cells show the resize put\n"
+    "      BASE, and when they do not tell, that is a conflict. Prints each\n"
+    "      conflict as\n"
     "      \"OUT:X,Y: conflict: ours ..., theirs ..., base ...\", then a summary.\n"
     "      OUT is always a whole map; exit 0 merged cleanly, 1 conflicts, 2 a map\n"
     "      refused (nothing written). OUT may be OURS.\n"
     "      -o, --output OUT      where the merged map is written\n"
     "      --png CONFLICTS.png   also draw the merged map, conflicts marked\n"
-    "      --prefer ours|theirs  the side a conflict keeps (default ours)\n",
+    "      --prefer ours|theirs  the side a conflict keeps (default ours)\n"
+    "      --offset DX,DY        the side that resized holds BASE's cell X,Y at\n"
+    "                            X+DX,Y+DY (both sides, when both resized)\n",
     Declare,
 };
 

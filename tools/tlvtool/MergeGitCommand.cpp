@@ -6,11 +6,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <memory>
 
 namespace talvor {
 
 namespace {
+
+const char* const OffsetVariable = "TLVTOOL_MERGE_OFFSET";
 
 // git's %O %A %B %P: BASE, OURS (where the result goes), THEIRS, and the
 // map's path in the work tree, which names it in the report.
@@ -28,6 +31,14 @@ int RunMergeGit(const std::vector<std::string>& git)
     run.BaseName = path + " (base)";
     run.OursName = path + " (ours)";
     run.TheirsName = path + " (theirs)";
+    // git gives a driver no options of its own: a known offset comes from
+    // the environment of the one run that needs it.
+    if (const char* offset = std::getenv(OffsetVariable); offset && *offset
+        && !ParseMergeOffset(offset, run.Offset))
+        return UsageFailure("merge-git", std::string(OffsetVariable) + " takes DX,DY, two whole numbers from -"
+                                             + std::to_string(MostMergeOffset) + " to "
+                                             + std::to_string(MostMergeOffset) + ", as in " + OffsetVariable
+                                             + "=-1,0");
     return RunMerge(run);
 }
 
@@ -47,7 +58,10 @@ const ToolCommand MergeGitCommand = {
     "      PATH; exit 0 merged, 1 conflicts (git then marks the map conflicted), 2 a\n"
     "      map refused (OURS left as it was). Set up with, in .gitattributes,\n"
     "      *.tlv -text diff=tlv merge=tlv\n"
-    "      and git config merge.tlv.driver 'tlvtool merge-git %O %A %B %P'\n",
+    "      and git config merge.tlv.driver 'tlvtool merge-git %O %A %B %P'\n"
+    "      TLVTOOL_MERGE_OFFSET=DX,DY in the environment gives merge's offset, for a\n"
+    "      map whose cells do not tell where a resize put it: for example\n"
+    "      TLVTOOL_MERGE_OFFSET=-1,0 git checkout -m maps/arena.tlv\n",
     Declare,
 };
 

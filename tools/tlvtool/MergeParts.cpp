@@ -85,6 +85,12 @@ void CellCursor::Next()
     }
 }
 
+void CellCursor::Finish()
+{
+    while (!Done())
+        Next();
+}
+
 void MergedCells::Add(const TTile& cell, bool conflict)
 {
     Cells.push_back(cell);

@@ -55,7 +55,10 @@ public:
     const TTile& Cell() const { return Cells[At]; }
     std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
     std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
+    std::uint64_t Position() const { return Index; }
     void Next();
+    // Reads the stream to its end.
+    void Finish();
 
 private:
     MapCellStream& Stream;
@@ -98,8 +101,9 @@ struct ResizePlan {
     CellOffset Offset;
 };
 
-// One side or both resized: BASE is held in `base`, the sides streamed.
+// One side or both resized: all three streamed, BASE's cells met where the
+// resize put them.
 std::unique_ptr<CellWalk> ResizedWalk(const MergeSources& sources, const MergeOptions& options,
-                                      const TextureMerge& textures, const TileGrid& base, const ResizePlan& plan);
+                                      const TextureMerge& textures, const ResizePlan& plan);
 
 } // namespace talvor

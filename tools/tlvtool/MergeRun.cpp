@@ -111,6 +111,7 @@ int Merge(const MergeRun& run, LineOutput& out)
     const MergeSources sources {{base.Bytes, run.Base}, {ours.Bytes, run.Ours}, {theirs.Bytes, run.Theirs}};
     MergeOptions options;
     options.PreferTheirs = run.PreferTheirs;
+    options.Offset = run.Offset;
     const MergeCounts counts = MergeMaps(sources, options, target,
                                          [&](const std::string& where, const std::string& text) {
                                              out.Line(TerminalText(shown + (where.empty() ? ": " : ":" + where + ": ")

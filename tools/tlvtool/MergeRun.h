@@ -3,6 +3,8 @@
 // What `merge` and `merge-git` share: reading the three maps, writing the
 // merged one safely, and the report.
 
+#include "ResizeAlignment.h"
+
 #include <optional>
 #include <string>
 
@@ -13,6 +15,8 @@ struct MergeRun {
     std::string Output;             // written as maps are saved; may be OURS
     std::optional<std::string> Png; // the merged map drawn, conflicts marked
     bool PreferTheirs = false;
+    // Where the side that resized put BASE, rather than what the cells tell.
+    std::optional<CellOffset> Offset;
     // What the report and the messages call the map, and each of the three
     // files; empty names keep the files' paths.
     std::string Shown;

@@ -1,17 +1,32 @@
 #pragma once
 
-// Where a resize put the old map in the new one, found from the two maps:
-// the offset of one of the nine anchors `resize` places by, under which the
-// new map agrees with the old on the cells both hold. merge moves the other
-// side's changes by it, and diff compares maps of different sizes through it.
+// Where a resize put the old map in the new one, found from the two maps'
+// contents: any offset, since two resizes in a row give offsets no single
+// anchor does. merge moves the other side's changes by it, and diff compares
+// maps of different sizes through it.
+//
+// How it is found:
+//  1. Both maps are read to their ends (on two threads), each cell turned
+//     into a key of what the file stores, textures by name. Each map's own
+//     border is left aside: `resize --ring` walls the new one whatever lay
+//     there, and the old one is what a designer opens after growing a map.
+//  2. Runs of one and of three cells down a column are hashed; on a large
+//     map only those whose hash falls in a fixed share are kept, the same
+//     share in both maps, so memory stays bounded whatever the size.
+//  3. A run that occurs at most a few times in each map is distinctive; each
+//     such run of the new map votes for the offsets that carry the old
+//     map's runs of the same content onto it. Plain floor, repeated walls
+//     and regular patterns occur too often to vote.
+//  4. The offset with the most votes is taken only when it explains most of
+//     the new map's distinctive runs on its own, is far ahead of the next,
+//     and rests on things that lie apart (one moved thing cannot decide).
+//     Otherwise nothing is found, and the callers say they cannot tell.
 
 #include "MapCellStream.h"
-#include "TileGrid.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace talvor {
 
@@ -22,35 +37,30 @@ struct CellOffset {
     friend bool operator==(const CellOffset&, const CellOffset&) = default;
 };
 
-// One offset an anchor gives, and how the maps agree under it.
-struct AnchorFit {
+// Where OLD lies in NEW, and the anchors of one `resize` that would put it
+// there (empty when none would: several resizes, or a given offset).
+struct ResizeFit {
     CellOffset Offset;
-    std::string Anchors;        // the anchors that give it: "center", "n, center or s"
-    std::uint64_t Compared = 0; // cells both hold, NEW's outer ring aside
-    std::uint64_t Differing = 0;
+    std::string Anchors; // "center", "n, center or s"
 };
 
-struct ResizeAlignment {
-    std::vector<AnchorFit> Fits; // each distinct offset, best first
-    // The offset that fits clearly: the best, with both maps holding cells
-    // in common under it and under every other offset, where each other
-    // makes more than twice as many of them differ, and at least
-    // `moreCells` cells more than best's rate gives it. Nothing when none
-    // does.
-    std::optional<AnchorFit> Found(std::uint64_t moreCells = 0) const;
-};
+// The anchors of one resize of a map of `oldWidth` x `oldHeight` to
+// `newWidth` x `newHeight` that give `offset`; empty when none does.
+std::string AnchorsGiving(const CellOffset& offset, std::int32_t oldWidth, std::int32_t oldHeight,
+                          std::int32_t newWidth, std::int32_t newHeight);
 
-// The distinct offsets of the nine anchors for a map of `oldWidth` x
-// `oldHeight` resized to `newWidth` x `newHeight`, as `resize` computes them.
-std::vector<AnchorFit> AnchorOffsets(std::int32_t oldWidth, std::int32_t oldHeight, std::int32_t newWidth,
-                                     std::int32_t newHeight);
+// The fit with its anchors named, for an offset found or given.
+ResizeFit FitOf(const CellOffset& offset, const MapHeader& old, const MapHeader& resized);
 
-// Compares the resized map, read from `resized` to its end, with `old`
-// under each anchor's offset. NEW's outer ring is left aside: `resize
-// --ring` makes it walls whatever lay there.
-ResizeAlignment FindResizeOffset(const TileGrid& old, MapCellStream& resized);
+// Reads `old` and `resized` to their ends and finds where the resize put
+// OLD's cells; nothing when the contents do not tell. Throws the
+// MapFileError of a map that is refused (OLD's first).
+std::optional<ResizeFit> FindResizeOffset(MapCellStream& old, MapCellStream& resized);
 
 // "3,-2": an offset as the messages give it.
 std::string OffsetText(const CellOffset& offset);
+
+// "anchor center", or "offset 3,-2" where no anchor gives it.
+std::string FitText(const ResizeFit& fit);
 
 } // namespace talvor

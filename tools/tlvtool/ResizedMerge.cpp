@@ -1,6 +1,6 @@
-// Merges in which one side or both resized the map: BASE is held as a grid,
-// the sides are streamed in the resized map's order, and each of BASE's
-// cells is found where the resize put it.
+// Merges in which one side or both resized the map: all three maps are
+// streamed in the resized map's order (a translation keeps the order of
+// cells), and each of BASE's cells is met where the resize put it.
 #include "MergeParts.h"
 
 #include "MapCellGroup.h"
@@ -17,8 +17,8 @@ namespace {
 class OneResized : public CellWalk {
 public:
     OneResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
-               const TileGrid& base, const ResizePlan& plan)
-        : Maps(sources, true), Options(options), Textures(textures), Base(base), Plan(plan)
+               const ResizePlan& plan)
+        : Maps(sources, true), Options(options), Textures(textures), Plan(plan)
     {
     }
 
@@ -26,6 +26,8 @@ public:
     {
         const bool oursResized = Plan.OursResized;
         CellCursor resized(oursResized ? Maps.Ours : Maps.Theirs), kept(oursResized ? Maps.Theirs : Maps.Ours);
+        // BASE has the kept side's size: the two move together.
+        CellCursor base(*Maps.Base);
         const CellOffset offset = Plan.Offset;
         MergedCells merged(target);
         bool usesRemoved = false;
@@ -35,7 +37,7 @@ public:
                 && (resized.Done() || x < resized.X() || (x == resized.X() && y < resized.Y()));
             if (keptFirst) {
                 // A cell the resize cut: a change to it has nowhere to go.
-                const TTile& was = Base.At(kept.X(), kept.Y());
+                const TTile& was = base.Cell();
                 if (!SameCell(kept.Cell(), was)) {
                     ++counts.Conflicts;
                     if (listener)
@@ -44,6 +46,7 @@ public:
                                                 : Maps.CellConflict(&was, &kept.Cell(), nullptr, "(cut by the resize)"));
                 }
                 kept.Next();
+                base.Next();
                 continue;
             }
             if (kept.Done() || x != resized.X() || y != resized.Y()) {
@@ -56,7 +59,7 @@ public:
                 resized.Next();
                 continue;
             }
-            const TTile& was = Base.At(kept.X(), kept.Y());
+            const TTile& was = base.Cell();
             const TTile& ours = oursResized ? resized.Cell() : kept.Cell();
             const TTile& theirs = oursResized ? kept.Cell() : resized.Cell();
             TTile cell;
@@ -68,6 +71,7 @@ public:
             merged.Add(cell, outcome == CellOutcome::Conflict);
             resized.Next();
             kept.Next();
+            base.Next();
         }
         merged.Flush();
         Maps.RequireWhole();
@@ -78,7 +82,6 @@ private:
     Sides Maps;
     const MergeOptions& Options;
     const TextureMerge& Textures;
-    const TileGrid& Base;
     ResizePlan Plan;
 };
 
@@ -89,8 +92,8 @@ private:
 class BothResized : public CellWalk {
 public:
     BothResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
-                const TileGrid& base, const ResizePlan& plan)
-        : Maps(sources, true), Options(options), Textures(textures), Base(base), Plan(plan)
+                const ResizePlan& plan)
+        : Maps(sources, true), Options(options), Textures(textures), Plan(plan)
     {
     }
 
@@ -99,6 +102,10 @@ public:
         MapCellGroup group({&Maps.Ours, &Maps.Theirs}, Options.Tuning);
         const auto height = static_cast<std::uint64_t>(Maps.Ours.Header().Height);
         const TTile made {};
+        // BASE's cells come in the merged map's order, some cut: the cursor
+        // moves on to each one the merged map holds.
+        CellCursor base(*Maps.Base);
+        const std::int32_t baseWidth = Maps.Base->Header().Width, baseHeight = Maps.Base->Header().Height;
         bool usesRemoved = false;
         std::vector<TTile> merged;
         std::vector<bool> conflicts;
@@ -114,8 +121,12 @@ public:
                 const std::uint64_t index = batch.First + i;
                 const auto x = static_cast<std::int32_t>(index / height), y = static_cast<std::int32_t>(index % height);
                 const std::int32_t wasX = x - Plan.Offset.Dx, wasY = y - Plan.Offset.Dy;
-                const bool fromBase = Base.Contains(wasX, wasY);
-                const TTile& was = fromBase ? Base.At(wasX, wasY) : made;
+                const bool fromBase = wasX >= 0 && wasY >= 0 && wasX < baseWidth && wasY < baseHeight;
+                if (fromBase)
+                    while (base.Position() < static_cast<std::uint64_t>(wasX) * static_cast<std::uint64_t>(baseHeight)
+                                                 + static_cast<std::uint64_t>(wasY))
+                        base.Next();
+                const TTile& was = fromBase ? base.Cell() : made;
                 const TTile &ours = batch.Cells[0][i], &theirs = batch.Cells[1][i];
                 const CellOutcome outcome = MergeCell(was, ours, theirs, Textures, Options.PreferTheirs, merged[i]);
                 Count(outcome, counts);
@@ -132,6 +143,7 @@ public:
             else
                 target.Cells(batch.First, merged, conflicts);
         }
+        base.Finish();
         Maps.RequireWhole();
         return usesRemoved;
     }
@@ -140,18 +152,17 @@ private:
     Sides Maps;
     const MergeOptions& Options;
     const TextureMerge& Textures;
-    const TileGrid& Base;
     ResizePlan Plan;
 };
 
 } // namespace
 
 std::unique_ptr<CellWalk> ResizedWalk(const MergeSources& sources, const MergeOptions& options,
-                                      const TextureMerge& textures, const TileGrid& base, const ResizePlan& plan)
+                                      const TextureMerge& textures, const ResizePlan& plan)
 {
     if (plan.OursResized && plan.TheirsResized)
-        return std::make_unique<BothResized>(sources, options, textures, base, plan);
-    return std::make_unique<OneResized>(sources, options, textures, base, plan);
+        return std::make_unique<BothResized>(sources, options, textures, plan);
+    return std::make_unique<OneResized>(sources, options, textures, plan);
 }
 
 } // namespace talvor

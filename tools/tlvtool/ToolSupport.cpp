@@ -188,4 +188,14 @@ bool ParseNumberPair(const std::string& text, std::int32_t& x, std::int32_t& y)
     return first.ec == std::errc() && first.ptr == begin + comma && second.ec == std::errc() && second.ptr == end;
 }
 
+bool ParseMergeOffset(const std::string& text, std::optional<CellOffset>& offset)
+{
+    CellOffset parsed;
+    if (!ParseNumberPair(text, parsed.Dx, parsed.Dy) || std::abs(parsed.Dx) > MostMergeOffset
+        || std::abs(parsed.Dy) > MostMergeOffset)
+        return false;
+    offset = parsed;
+    return true;
+}
+
 } // namespace talvor

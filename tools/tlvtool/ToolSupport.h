@@ -7,10 +7,12 @@
 #include "MapFileTypes.h"
 #include "MapInput.h"
 #include "MemoryBudget.h"
+#include "ResizeAlignment.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,5 +125,10 @@ bool ParseExtent(const std::string& text, std::int32_t& value); // 1 to 9999
 bool ParseCount(const std::string& text, std::uint64_t& value);  // 0 and up
 // "X,Y": two whole decimal numbers, each with a minus sign or none.
 bool ParseNumberPair(const std::string& text, std::int32_t& x, std::int32_t& y);
+
+// A merge's given offset, "DX,DY", each within MostMergeOffset (beyond it
+// no cell of BASE lands in any map).
+inline constexpr std::int32_t MostMergeOffset = 2 * 9999;
+bool ParseMergeOffset(const std::string& text, std::optional<CellOffset>& offset);
 
 } // namespace talvor
