@@ -36,4 +36,30 @@ inline TileGrid ResizedGrid(const TileGrid& old, std::int32_t width, std::int32_
     return grid;
 }
 
+// Whether a file stores `cell` as the wall of a new map's ring: a wall
+// line with every texture 0, indestructible and not invisible. (A wall line
+// holds nothing of the floor's fields.)
+inline bool IsStoredRingWall(const TTile& cell)
+{
+    return cell.Wall && cell.Indes && !cell.Invis && cell.TopTexture == 0 && cell.NorthTexture == 0
+           && cell.SouthTexture == 0 && cell.EastTexture == 0 && cell.WestTexture == 0;
+}
+
+// `old` resized with the ring moved (`resize --move-ring`): as ResizedGrid
+// with the ring, and each cell of the old map's border that lands inside
+// the new ring and is stored as the ring's wall becomes empty floor.
+inline TileGrid MovedRingGrid(const TileGrid& old, std::int32_t width, std::int32_t height, std::int32_t dx,
+                              std::int32_t dy)
+{
+    TileGrid grid = ResizedGrid(old, width, height, dx, dy, true);
+    for (std::int32_t x = 1; x + 1 < width; ++x)
+        for (std::int32_t y = 1; y + 1 < height; ++y) {
+            const std::int32_t oldX = x - dx, oldY = y - dy;
+            const bool oldBorder = oldX == 0 || oldY == 0 || oldX == old.Width() - 1 || oldY == old.Height() - 1;
+            if (old.Contains(oldX, oldY) && oldBorder && IsStoredRingWall(old.At(oldX, oldY)))
+                grid.At(x, y) = TTile {};
+        }
+    return grid;
+}
+
 } // namespace talvor::test

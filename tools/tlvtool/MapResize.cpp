@@ -1,5 +1,7 @@
 #include "MapResize.h"
 
+#include "CellMerge.h"
+
 #include <array>
 #include <utility>
 
@@ -65,9 +67,14 @@ template <typename Replaced> void SetRing(TileGrid& grid, bool walls, Replaced r
 
 } // namespace
 
-TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, bool ring,
+TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, RingMode ring,
                      ResizeLosses& losses)
 {
+    // The wall on a new map's border: every cell of a 1 x 1 map is on it.
+    const TTile ringWall = TileGrid::ResetTile(0, 0, 1, 1);
+    auto onRing = [](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+        return x == 0 || y == 0 || x == w - 1 || y == h - 1;
+    };
     TileGrid grid = TileGrid::CreateReset(width, height);
     SetRing(grid, false, [](std::int32_t, std::int32_t, const TTile&, const TTile&) {});
     const std::int32_t oldWidth = old.Header().Width, oldHeight = old.Header().Height;
@@ -80,10 +87,15 @@ TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height
         for (const TTile& tile : cells) {
             losses.PlayerSpawns += tile.Spawn;
             losses.FlagSpawns += tile.Flag;
-            if (grid.Contains(x + dx, y + dy))
-                grid.At(x + dx, y + dy) = tile;
-            else
+            if (!grid.Contains(x + dx, y + dy)) {
                 losses.Cut.Add(tile);
+            } else if (ring == RingMode::MoveRing && onRing(x, y, oldWidth, oldHeight)
+                       && !onRing(x + dx, y + dy, width, height) && SameCell(tile, ringWall)) {
+                grid.At(x + dx, y + dy) = TTile {}; // already floor; the cell is opened
+                ++losses.OpenedBorder;
+            } else {
+                grid.At(x + dx, y + dy) = tile;
+            }
             if (++y == oldHeight) {
                 y = 0;
                 ++x;
@@ -92,7 +104,7 @@ TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height
     }
     // A cell of the old map under the ring is lost when the ring's wall
     // differs from it.
-    if (ring)
+    if (ring != RingMode::Keep)
         SetRing(grid, true, [&](std::int32_t x, std::int32_t y, const TTile& was, const TTile& now) {
             const bool fromOld = x - dx >= 0 && x - dx < oldWidth && y - dy >= 0 && y - dy < oldHeight;
             if (fromOld && !(was == now))

@@ -34,20 +34,34 @@ struct LostCells {
 };
 
 // What a resize lost: the old cells that fell outside the new map, those
-// that the new ring replaced with something else, and, to compare, how
-// many player and flag spawns the old map had.
+// that the new ring replaced with something else, the walls of the old
+// border that moving the ring opened, and, to compare, how many player and
+// flag spawns the old map had.
 struct ResizeLosses {
     LostCells Cut;
     LostCells UnderRing;
+    std::uint64_t OpenedBorder = 0;
     std::uint64_t PlayerSpawns = 0;
     std::uint64_t FlagSpawns = 0;
 };
 
+// What a resize does with the rings of walls.
+enum class RingMode : std::uint8_t {
+    Keep,     // the cells stay as they land; new cells are floor
+    Ring,     // the new map's outer ring is made of the reset walls
+    MoveRing, // as Ring, and the old map's border is opened where it still
+              // holds the reset wall
+};
+
 // The cells of `old` placed in a new grid of `width` x `height` by `anchor`,
-// cut where the new map is smaller. The other cells are empty floor; with
-// `ring` the new map's outer ring is made of indestructible walls, as a new
-// map's is, over whatever cells landed there. `losses` learns what was lost.
-TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, bool ring,
+// cut where the new map is smaller. The other cells are empty floor. With
+// RingMode::Ring the new map's outer ring is made of indestructible walls,
+// as a new map's is, over whatever cells landed there; with
+// RingMode::MoveRing also each cell of the old map's border that lands
+// inside the new ring and is stored as the reset wall (an indestructible
+// wall with every texture 0) becomes empty floor. `losses` learns what was
+// lost and how many old border cells were opened.
+TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, RingMode ring,
                      ResizeLosses& losses);
 
 } // namespace talvor

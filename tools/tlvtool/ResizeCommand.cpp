@@ -19,6 +19,7 @@ struct ResizeArguments {
     std::vector<std::string> Positional; // IN OUT WIDTH HEIGHT
     std::string Anchor = "nw";
     bool Ring = false;
+    bool MoveRing = false;
 };
 
 // "600 cells of "IN" were cut (120 walls, 1 player spawn, ...)".
@@ -29,14 +30,17 @@ std::string LostText(const LostCells& lost, const std::string& input, const char
            + Counted(lost.FlagSpawns, "flag spawn") + ", " + Counted(lost.PowerUps, "power-up") + ")";
 }
 
-// What the resize lost, on stderr: the counts, and a warning when the game
-// loses spawns or flags by it.
+// What the resize lost, on stderr: the counts, the old border cells it
+// opened, and a warning when the game loses spawns or flags by it.
 void ReportLosses(const ResizeLosses& losses, const std::string& input, const std::string& output)
 {
     if (losses.Cut.Cells)
         PrintLine(stderr, "tlvtool: " + LostText(losses.Cut, input, "cut"));
     if (losses.UnderRing.Cells)
         PrintLine(stderr, "tlvtool: " + LostText(losses.UnderRing, input, "replaced by the new ring"));
+    if (losses.OpenedBorder)
+        PrintLine(stderr, "tlvtool: " + Counted(losses.OpenedBorder, "cell") + " of the old border of \"" + input + "\" "
+                              + (losses.OpenedBorder == 1 ? "was" : "were") + " opened");
     const std::uint64_t spawns = losses.Cut.PlayerSpawns + losses.UnderRing.PlayerSpawns;
     const std::uint64_t flags = losses.Cut.FlagSpawns + losses.UnderRing.FlagSpawns;
     if (spawns)
@@ -65,7 +69,8 @@ int RunResize(const ResizeArguments& args)
         std::optional<MapCellStream> old;
         input.OpenStream(old);
         ResizeLosses losses;
-        const TileGrid grid = ResizeCells(*old, width, height, *anchor, args.Ring, losses);
+        const RingMode ring = args.MoveRing ? RingMode::MoveRing : args.Ring ? RingMode::Ring : RingMode::Keep;
+        const TileGrid grid = ResizeCells(*old, width, height, *anchor, ring, losses);
         const MapHeader& header = old->Header();
         Warn(SaveMapToPath(output, MapFileView{header.Name, header.Textures, header.CaptureTheFlag, grid}).Notes);
         ReportLosses(losses, input.Name(), output);
@@ -79,6 +84,7 @@ CommandRun Declare(CLI::App& command)
     command.add_option("ARGUMENTS", args->Positional);
     command.add_option("--anchor", args->Anchor);
     command.add_flag("--ring", args->Ring);
+    command.add_flag("--move-ring", args->MoveRing);
     return [args] { return RunResize(*args); };
 }
 
@@ -86,7 +92,7 @@ CommandRun Declare(CLI::App& command)
 
 const ToolCommand ResizeCommand = {
     Name,
-    "  tlvtool resize IN OUT WIDTH HEIGHT [--anchor POS] [--ring]\n"
+    "  tlvtool resize IN OUT WIDTH HEIGHT [--anchor POS] [--ring | --move-ring]\n"
     "      Write IN (\"-\": standard input) at a new size of WIDTH x HEIGHT cells\n"
     "      (1 to 9999 each) to OUT, keeping its cells, name, capture-the-flag\n"
     "      setting and texture list.\n"
@@ -95,9 +101,15 @@ const ToolCommand ResizeCommand = {
     "                    / 2); cut where the new map is smaller\n"
     "      --ring        make the new map's outer ring indestructible walls, as a\n"
     "                    new map has, over the cells that land there\n"
+    "      --move-ring   as --ring, and open the old map's border: each of its\n"
+    "                    cells inside the new ring that is still the ring's wall\n"
+    "                    (indestructible, visible, every texture 0) becomes empty\n"
+    "                    floor; its other cells stay. Given with --ring, the\n"
+    "                    same as alone\n"
     "      New cells are empty floor. OUT may be IN. The cells cut, and those the\n"
     "      ring replaced, are counted on standard error (walls, player spawns, flag\n"
-    "      spawns, power-ups), with a warning when spawns or flags are lost.\n",
+    "      spawns, power-ups), as are the cells of the old border that --move-ring\n"
+    "      opened, with a warning when spawns or flags are lost.\n",
     Declare,
 };
 
