@@ -25,6 +25,11 @@ public:
 
     // Runs `git ARGS` in the repository.
     ToolRun Git(const std::vector<std::string>& args) const { return Run(args, Path); }
+    // The same with NAME=VALUE settings added to the environment.
+    ToolRun GitWith(const std::vector<std::string>& environment, const std::vector<std::string>& args) const
+    {
+        return Run(args, Path, environment);
+    }
 
     // The .gitattributes line and the configuration the README gives:
     // maps kept byte for byte, shown with `tlvtool textconv` (and, with
@@ -47,11 +52,13 @@ public:
     }
 
 private:
-    ToolRun Run(const std::vector<std::string>& args, const std::string& where) const
+    ToolRun Run(const std::vector<std::string>& args, const std::string& where,
+                const std::vector<std::string>& environment = {}) const
     {
         // No user's or system's configuration: HOME is a folder of the test's own.
-        std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + Folder.Path, "GIT_CONFIG_NOSYSTEM=1", "LC_ALL=C",
-                                         "git", "-C", where};
+        std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + Folder.Path, "GIT_CONFIG_NOSYSTEM=1", "LC_ALL=C"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.insert(argv.end(), {"git", "-C", where});
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProgram(argv);
     }

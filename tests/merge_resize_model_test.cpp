@@ -550,10 +550,13 @@ struct Tally {
 
 // TALVOR_MERGE_SEED=N runs the one run a failure names; with
 // TALVOR_MERGE_MAPS=FOLDER as well, its base.tlv, ours.tlv and theirs.tlv
-// are written there, for `tlvtool merge` by hand.
+// are written there, for `tlvtool merge` by hand. TALVOR_MERGE_RUNS=N runs
+// seeds 1 to N, for a longer search than the suite's.
 TEST(MergeResizeModel, MergeOfResizedMapsMatchesTheModel)
 {
     unsigned first = 1, last = 4000;
+    if (const char* runs = std::getenv("TALVOR_MERGE_RUNS"))
+        last = static_cast<unsigned>(std::strtoul(runs, nullptr, 10));
     const char* one = std::getenv("TALVOR_MERGE_SEED");
     if (one)
         first = last = static_cast<unsigned>(std::strtoul(one, nullptr, 10));

@@ -482,3 +482,41 @@ TEST(TlvtoolDiff, GitGoesOnPastConflictMarkers)
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("a/arena.tlv: not shown as a map: Cannot load \""), std::string::npos) << run.Out;
 }
+
+// A map grown about its middle row, one cell changed after: diff lists that
+// cell alone, or says it cannot tell where the map went; it never takes
+// another anchor whose offset shows cells that did not change.
+TEST(TlvtoolDiff, GrownMapWithOneChangedCell)
+{
+    TempFolder folder;
+    const std::string old = folder.File("b.tlv"), now = folder.File("n.tlv");
+    const struct {
+        const char* What;
+        std::vector<std::pair<std::int32_t, std::int32_t>> Things; // power-ups put on the old map
+        std::vector<std::string> Out;
+    } cases[] = {
+        {"a plain map", {},
+         {"Size: 9 x 4 -> 9 x 9", "Offset: cannot tell where the resize put the old map", "Header changes: 1",
+          "Texture changes: 0", "Changed cells: not compared, the sizes differ"}},
+        {"things on it", {{2, 1}, {6, 2}},
+         {"Size: 9 x 4 -> 9 x 9", "Offset: 0,2 (anchor w, center or e)", "3,4: Lava 0 -> 1", "Header changes: 1",
+          "Texture changes: 0", "Changed cells: 1 of 36", "Cells only in OLD: 0", "Cells only in NEW: 45"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(RunTool({"new", "9", "4", old}).Status, 0);
+        MapReadResult map = LoadMapFromPath(old);
+        for (const auto& [x, y] : c.Things) {
+            map.Map.Tiles.At(x, y).PowerType = 5;
+            map.Map.Tiles.At(x, y).Power = true;
+        }
+        WriteFile(old, WriteToString(map.Map));
+        ASSERT_EQ(RunTool({"resize", old, now, "9", "9", "--anchor", "e"}).Status, 0);
+        MapReadResult grown = LoadMapFromPath(now);
+        grown.Map.Tiles.At(3, 4).Lava = true;
+        WriteFile(now, WriteToString(grown.Map));
+        const ToolRun run = RunTool({"diff", old, now});
+        EXPECT_EQ(run.Status, 4) << run.Err;
+        EXPECT_EQ(Lines(run.Out), c.Out);
+    }
+}

@@ -70,6 +70,7 @@ struct MergeCase {
     std::vector<std::string> Conflicts;
     Edit Base = nullptr; // another base than BaseMap(), which the other edits start from too
     bool PreferTheirs = false;
+    std::string Offset = {}; // given to merge as --offset, to git's driver as TLVTOOL_MERGE_OFFSET
 };
 
 MapFileContents Edited(const MergeCase& c, const Edit& edit)
@@ -280,6 +281,28 @@ std::vector<MergeCase> ResizeCases()
                              m.Tiles.Data()[i] = TTile {};
                          m.Tiles.At(0, 4).Ice = true;
                      }});
+    cases.push_back({"unless the offset is given", lava(5, 5), growNw, Both(growNw, lava(5, 5)), {}, allFloor, false,
+                     "0,0"});
+    // Two resizes on one side give an offset no anchor gives: shrunk about
+    // the centre with the ring, then grown from the north-west corner with
+    // the ring, -1,-1 in all. The lava two cells west of the wall at 12,9
+    // stays two cells west of it.
+    const Edit twice = Both(Resized(29, 19, Placed('m', 30, 29), Placed('m', 20, 19), true), Resized(31, 21, 0, 0, true));
+    cases.push_back({"resized twice", lava(10, 9), twice, Both(twice, lava(9, 8)), {}});
+    cases.push_back({"resized twice, by ours", twice, lava(10, 9), Both(twice, lava(9, 8)), {}});
+    // Grown about the centre, the old border opened (its ring walls made
+    // floor) and a cell painted; the other designer moved the spawn and
+    // poured lava on the old map.
+    const Edit grownOpen = Both([](MapFileContents& m) { m.Tiles = MovedRingGrid(m.Tiles, 40, 24, 5, 2); },
+                                Cells([](TileGrid& g) { g.At(30, 15).TopTexture = 1; }));
+    auto movedSpawn = [](std::int32_t x, std::int32_t y) {
+        return Cells([=](TileGrid& g) {
+            g.At(x, y).Spawn = false;
+            g.At(x + 1, y).Spawn = true;
+        });
+    };
+    cases.push_back({"grown, the old border opened and repainted", Both(movedSpawn(20, 10), lava(7, 7)), grownOpen,
+                     Both(grownOpen, Both(movedSpawn(25, 12), lava(12, 9))), {}});
     cases.push_back({"which does not matter when the other side changed no cell",
                      [](MapFileContents& m) { m.Name = "Renamed"; }, growNw,
                      Both(growNw, [](MapFileContents& m) { m.Name = "Renamed"; }), {}, allFloor});
@@ -329,6 +352,8 @@ void RunThroughMerge(const MergeCase& c)
     std::vector<std::string> args = {"merge", base, ours, theirs, "-o", out};
     if (c.PreferTheirs)
         args.insert(args.end(), {"--prefer", "theirs"});
+    if (!c.Offset.empty())
+        args.insert(args.end(), {"--offset", c.Offset});
     const ToolRun run = RunTool(args);
     EXPECT_EQ(run.Status, c.Conflicts.empty() ? 0 : 1) << run.Err << run.Out;
     EXPECT_EQ(ConflictLines(run.Out, out), c.Conflicts) << run.Out;
@@ -350,7 +375,10 @@ void RunThroughGit(const MergeCase& c)
     ASSERT_EQ(repo.Git({"checkout", "-q", "main"}).Status, 0);
     WriteFile(arena, WriteToString(Edited(c, c.Ours)));
     ASSERT_TRUE(repo.Commit("our change"));
-    const ToolRun merge = repo.Git({"merge", "--no-edit", "theirs"});
+    std::vector<std::string> environment;
+    if (!c.Offset.empty())
+        environment.push_back("TLVTOOL_MERGE_OFFSET=" + c.Offset);
+    const ToolRun merge = repo.GitWith(environment, {"merge", "--no-edit", "theirs"});
     EXPECT_EQ(merge.Status, c.Conflicts.empty() ? 0 : 1) << merge.Out << merge.Err;
     EXPECT_EQ(ConflictLines(merge.Out + merge.Err, "arena.tlv"), c.Conflicts) << merge.Out << merge.Err;
     ExpectMap(arena, Edited(c, c.Result));
@@ -453,6 +481,24 @@ TEST(TlvtoolMerge, RefusedMapsWriteNothing)
     EXPECT_EQ(run.Status, 2) << run.Out;
     EXPECT_NE(run.Err.find(theirs + "\": it ended after 699 of 704 cells"), std::string::npos) << run.Err;
     EXPECT_EQ(folder.Entries().size(), 3u);
+    // A BASE that declares the largest map and holds one cell is refused
+    // at once, however small the sides (no grid of its size is made).
+    WriteFile(base, "Huge\r\n9999\r\n9999\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n");
+    WriteFile(ours, WriteToString(MapFileContents {"Small", {}, false, TileGrid::CreateReset(8, 8)}));
+    for (const std::int32_t height : {8, 9}) {
+        WriteFile(theirs, WriteToString(MapFileContents {"Small", {}, false, TileGrid::CreateReset(8, height)}));
+        run = RunTool({"merge", base, ours, theirs, "-o", out});
+        EXPECT_EQ(run.Status, 2) << run.Out;
+        EXPECT_NE(run.Err.find(base + "\": it ended after 1 of 99980001 cells"), std::string::npos) << run.Err;
+        EXPECT_EQ(folder.Entries().size(), 3u);
+    }
+    WriteFile(base, baseText);
+    // A given offset is two numbers in range.
+    for (const char* offset : {"1", "1,x", "20000,0", "0,-20000", ""}) {
+        run = RunTool({"merge", base, ours, theirs, "-o", out, "--offset", offset});
+        EXPECT_EQ(run.Status, 1) << offset;
+        EXPECT_NE(run.Err.find("--offset takes DX,DY"), std::string::npos) << run.Err;
+    }
     WriteFile(ours, baseText);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"merge", base, ours, theirs}, {"merge", base, ours, "-o", out}, {"merge", base, ours, theirs, "-o", out, "--prefer", "mine"},
@@ -509,6 +555,43 @@ TEST(TlvtoolMerge, ResizesThroughMerge)
         SCOPED_TRACE(c.What);
         RunThroughMerge(c);
     }
+}
+
+// The guide's way out when a merge cannot tell where a resize put the old
+// map: the offset given to the driver for one run, by `git checkout -m`.
+TEST(TlvtoolMerge, GivenOffsetInGitAfterACannotTell)
+{
+    const GitRepo repo;
+    repo.UseTlvtool();
+    const std::string arena = repo.File("arena.tlv");
+    MapFileContents plain = BaseMap();
+    for (std::size_t i = 0; i < plain.Tiles.CellCount(); ++i)
+        plain.Tiles.Data()[i] = TTile {};
+    WriteFile(arena, WriteToString(plain));
+    ASSERT_TRUE(repo.Commit("a plain arena"));
+    ASSERT_EQ(repo.Git({"checkout", "-q", "-b", "theirs"}).Status, 0);
+    MapFileContents grown {plain.Name, plain.Textures, false, ResizedGrid(plain.Tiles, 34, 24, 2, 2, true)};
+    WriteFile(arena, WriteToString(grown));
+    ASSERT_TRUE(repo.Commit("grown"));
+    ASSERT_EQ(repo.Git({"checkout", "-q", "main"}).Status, 0);
+    MapFileContents lava {plain.Name, plain.Textures, false, plain.Tiles.Clone()};
+    lava.Tiles.At(5, 5).Lava = true;
+    WriteFile(arena, WriteToString(lava));
+    ASSERT_TRUE(repo.Commit("lava"));
+    const ToolRun merge = repo.Git({"merge", "--no-edit", "theirs"});
+    EXPECT_EQ(merge.Status, 1);
+    EXPECT_NE(merge.Out.find("arena.tlv: conflict: cannot tell where the resize put the old map"), std::string::npos)
+        << merge.Out;
+    // A bad offset is refused and leaves the conflict as it was.
+    ToolRun again = repo.GitWith({"TLVTOOL_MERGE_OFFSET=2"}, {"checkout", "-m", "arena.tlv"});
+    EXPECT_NE(again.Err.find("TLVTOOL_MERGE_OFFSET takes DX,DY"), std::string::npos) << again.Err;
+    EXPECT_EQ(repo.Git({"status", "--porcelain"}).Out, "UU arena.tlv\n");
+    again = repo.GitWith({"TLVTOOL_MERGE_OFFSET=2,2"}, {"checkout", "-m", "arena.tlv"});
+    EXPECT_EQ(again.Status, 0) << again.Out << again.Err;
+    MapFileContents merged {grown.Name, grown.Textures, false, grown.Tiles.Clone()};
+    merged.Tiles.At(7, 7).Lava = true;
+    ExpectMap(arena, merged);
+    EXPECT_TRUE(repo.Commit("merged"));
 }
 
 TEST(TlvtoolMerge, ResizesThroughGitMerge)

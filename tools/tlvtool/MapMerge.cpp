@@ -38,7 +38,7 @@ const char* Kept(const MergeOptions& options)
 MergeCounts WholeSide(const MergeSources& sources, const MergeOptions& options, MergeTarget& target,
                       const MergeListener& listener, bool conflict)
 {
-    Sides maps(sources, false);
+    Sides maps(sources, sources.Base.Bytes.Size() > 0);
     MapCellStream& kept = options.PreferTheirs ? maps.Theirs : maps.Ours;
     const MapHeader& header = kept.Header();
     target.Begin(header);
@@ -53,6 +53,9 @@ MergeCounts WholeSide(const MergeSources& sources, const MergeOptions& options, 
         // refused whichever side is kept.
         for (MapCellStream& other = options.PreferTheirs ? maps.Ours : maps.Theirs; !other.Next().empty();) {
         }
+        if (maps.Base)
+            while (!maps.Base->Next().empty()) {
+            }
         maps.RequireWhole();
     } else {
         MapCellGroup group({&maps.Ours, &maps.Theirs}, options.Tuning);

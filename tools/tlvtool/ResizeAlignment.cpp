@@ -152,17 +152,13 @@ bool ShareCells(const Sample& a, const Sample& b)
     return a.X == b.X && a.Y < b.Y + b.Cells && b.Y < a.Y + a.Cells;
 }
 
-std::uint64_t OffsetKey(std::int64_t dx, std::int64_t dy)
-{
-    return (static_cast<std::uint64_t>(dx) << 32) ^ (static_cast<std::uint64_t>(dy) & 0xffffffffULL);
-}
 
-// Step 3 and 4: the vote, and the winner when it is clear.
-std::optional<CellOffset> Vote(const std::vector<Sample>& old, const std::vector<Sample>& now)
+// Calls `visit(newSample, oldSample, oldCount)` for each pair of samples of
+// the same content that occurs at most MostRepeats times in each map, and
+// `counted(newSample)` once for each such sample of NEW.
+template <typename Visit, typename Counted>
+void ForRarePairs(const std::vector<Sample>& old, const std::vector<Sample>& now, Visit&& visit, Counted&& counted)
 {
-    std::unordered_map<std::uint64_t, Tally> votes;
-    std::unordered_map<std::uint64_t, CellOffset> offsets;
-    std::uint64_t total = 0;
     auto groupEnd = [](const std::vector<Sample>& samples, std::size_t from) {
         std::size_t to = from;
         while (to < samples.size() && samples[to].Hash == samples[from].Hash)
@@ -179,27 +175,49 @@ std::optional<CellOffset> Vote(const std::vector<Sample>& old, const std::vector
             continue;
         }
         const std::size_t oldEnd = groupEnd(old, o), newEnd = groupEnd(now, n);
-        const std::size_t oldCount = oldEnd - o;
-        if (oldCount <= MostRepeats && newEnd - n <= MostRepeats) {
+        if (oldEnd - o <= MostRepeats && newEnd - n <= MostRepeats)
             for (std::size_t j = n; j < newEnd; ++j) {
-                total += VoteWeight;
-                for (std::size_t i = o; i < oldEnd; ++i) {
-                    const std::int64_t dx = std::int64_t{now[j].X} - old[i].X, dy = std::int64_t{now[j].Y} - old[i].Y;
-                    const std::uint64_t key = OffsetKey(dx, dy);
-                    auto [tally, added] = votes.try_emplace(key);
-                    if (added) {
-                        tally->second.First = now[j];
-                        offsets.emplace(key, CellOffset {static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)});
-                    } else if (!ShareCells(now[j], tally->second.First)) {
-                        tally->second.Apart = true;
-                    }
-                    tally->second.Weight += VoteWeight / oldCount;
-                }
+                counted(now[j]);
+                for (std::size_t i = o; i < oldEnd; ++i)
+                    visit(now[j], old[i], oldEnd - o);
             }
-        }
         o = oldEnd;
         n = newEnd;
     }
+}
+
+CellOffset OffsetOf(const Sample& now, const Sample& old)
+{
+    return {now.X - old.X, now.Y - old.Y};
+}
+
+std::uint64_t OffsetKey(const CellOffset& offset)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(offset.Dx)) << 32)
+        | static_cast<std::uint32_t>(offset.Dy);
+}
+
+// Step 3 and 4: the vote, and the winner when it is clear.
+std::optional<CellOffset> Vote(const std::vector<Sample>& old, const std::vector<Sample>& now)
+{
+    std::unordered_map<std::uint64_t, Tally> votes;
+    std::unordered_map<std::uint64_t, CellOffset> offsets;
+    std::uint64_t voters = 0;
+    ForRarePairs(
+        old, now,
+        [&](const Sample& was, const Sample& is, std::size_t oldCount) {
+            const CellOffset offset = OffsetOf(was, is);
+            const std::uint64_t key = OffsetKey(offset);
+            auto [tally, added] = votes.try_emplace(key);
+            if (added) {
+                tally->second.First = was;
+                offsets.emplace(key, offset);
+            } else if (!ShareCells(was, tally->second.First)) {
+                tally->second.Apart = true;
+            }
+            tally->second.Weight += VoteWeight / oldCount;
+        },
+        [&](const Sample&) { ++voters; });
     const Tally* best = nullptr;
     const Tally* next = nullptr;
     std::uint64_t bestKey = 0;
@@ -212,11 +230,27 @@ std::optional<CellOffset> Vote(const std::vector<Sample>& old, const std::vector
             next = &tally;
         }
     }
-    if (!best || !best->Apart || best->Weight * 2 <= total)
+    if (!best || !best->Apart)
         return std::nullopt;
     if (next && best->Weight < (next->Apart ? LeadFactor : LeadOverOnePlace) * next->Weight)
         return std::nullopt;
-    return offsets.at(bestKey);
+    // Most of NEW's distinctive samples have their content where the
+    // winner says.
+    const CellOffset winner = offsets.at(bestKey);
+    std::uint64_t explained = 0;
+    const Sample* last = nullptr;
+    ForRarePairs(
+        old, now,
+        [&](const Sample& was, const Sample& is, std::size_t) {
+            if (OffsetOf(was, is) == winner && last != &was) {
+                ++explained;
+                last = &was;
+            }
+        },
+        [](const Sample&) {});
+    if (explained * 2 <= voters)
+        return std::nullopt;
+    return winner;
 }
 
 } // namespace
