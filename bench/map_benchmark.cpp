@@ -295,7 +295,9 @@ struct LoadFigures {
 // saved (before Paste All Walls retextured every wall) against that copy;
 // resize to the same size around the middle with a ring; and merge of two
 // branches of the map that each changed one cell, beside diff of the two,
-// each in its own process, with its peak memory.
+// and the same merge with THEIRS one row shorter (cut about the middle, so
+// that the merge must find where the resize put the map), each in its own
+// process, with its peak memory.
 namespace {
 
 struct ToolFigures {
@@ -336,6 +338,7 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
 {
     const std::string pasted = file + ".pasted.tlv", changed = file + ".new.tlv", resized = file + ".resized.tlv";
     const std::string ours = file + ".ours.tlv", theirs = file + ".theirs.tlv", merged = file + ".merged.tlv";
+    const std::string shorter = file + ".theirs-shorter.tlv";
     SaveMapToPath(pasted, view);
     TTile* cells = map.Tiles.Data();
     // Two designers' branches of the pasted map, each with one cell changed.
@@ -353,7 +356,8 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
     // The grid goes back first: each command makes or reads its own.
     map.MapWidth = map.MapHeight = 10;
     map.ResetGrid();
-    ToolFigures check, diff, diffWalls, resize, diffSides, merge;
+    ToolFigures check, diff, diffWalls, resize, diffSides, merge, mergeResized, cut;
+    cut.Run({"resize", theirs, shorter, width, std::to_string(std::stoi(height) - 1), "--anchor", "center"});
     for (int r = 0; r < runs; ++r) {
         check.Run({"check", file});
         diff.Run({"diff", pasted, changed, "--limit", "100"});
@@ -361,6 +365,7 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
         resize.Run({"resize", file, resized, width, height, "--anchor", "center", "--ring"});
         diffSides.Run({"diff", ours, theirs});
         merge.Run({"merge", pasted, ours, theirs, "-o", merged});
+        mergeResized.Run({"merge", pasted, ours, shorter, "-o", merged});
     }
     check.Print("tlvtool check");
     diff.Print("tlvtool diff (1 cell in 9973)");
@@ -369,12 +374,16 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
     diffSides.Print("tlvtool diff OURS THEIRS");
     merge.Print("tlvtool merge (1 cell a side)");
     std::printf("%-34s %.2f x diff OURS THEIRS (medians)\n", "merge", merge.Time.Median() / diffSides.Time.Median());
+    mergeResized.Print("tlvtool merge, THEIRS a row shorter");
+    std::printf("%-34s %.2f x the same-size merge (medians)\n", "merge, THEIRS resized",
+                mergeResized.Time.Median() / merge.Time.Median());
     if (!keep) {
         for (const std::string& path : {pasted, changed, ours, theirs})
             ::unlink(path.c_str());
     }
     ::unlink(resized.c_str());
     ::unlink(merged.c_str());
+    ::unlink(shorter.c_str());
 }
 
 } // namespace
