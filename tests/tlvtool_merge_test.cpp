@@ -151,6 +151,34 @@ std::vector<MergeCase> SameSizeCases()
          Both(addTexture("metal.bmp"), Cells([](TileGrid& g) { g.At(26, 17).TopTexture = 2; })),
          {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so the merged "
           "list keeps it"}},
+        // THEIRS removes the last texture, OURS adds one after it: the
+        // removal stands and OURS' new texture moves into its place, in the
+        // cells OURS painted, in a cell BASE already had on that number (one
+        // the three files share), and in a conflict kept as OURS has it.
+        {"the last texture removed on one side, one added after it on the other",
+         Both(addTexture("moss.bmp"), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 3; })),
+         textures({"rock.bmp", "sand.bmp"}),
+         Both(textures({"rock.bmp", "sand.bmp", "moss.bmp"}),
+              Cells([](TileGrid& g) { g.At(3, 3).TopTexture = g.At(25, 15).TopTexture = 2; })),
+         {}, Both(addTexture("clay.bmp"), Cells([](TileGrid& g) { g.At(25, 15).TopTexture = 3; }))},
+        {"the same, with a cell both sides changed",
+         Both(addTexture("moss.bmp"), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 3; })),
+         Both(textures({"rock.bmp", "sand.bmp"}), lava(3, 3)),
+         Both(textures({"rock.bmp", "sand.bmp", "moss.bmp"}), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 2; })),
+         {"3,3: conflict: ours floor top=moss.bmp, theirs floor top=rock.bmp lava, base floor top=rock.bmp"},
+         addTexture("clay.bmp")},
+        {"the same, with a merged cell on the removed texture",
+         Both(addTexture("moss.bmp"), Cells([](TileGrid& g) {
+                  g.At(3, 3).TopTexture = 3;
+                  g.At(5, 5).TopTexture = 2;
+              })),
+         textures({"rock.bmp", "sand.bmp"}), Both(addTexture("moss.bmp"), Cells([](TileGrid& g) {
+                                                   g.At(3, 3).TopTexture = 3;
+                                                   g.At(5, 5).TopTexture = 2;
+                                               })),
+         {"conflict: texture 2: ours clay.bmp, theirs (removed), base clay.bmp; merged cells use it, so the merged "
+          "list keeps it"},
+         addTexture("clay.bmp")},
         // The header.
         {"name on one side, capture-the-flag on the other", [](MapFileContents& m) { m.Name = "Arena2"; },
          [](MapFileContents& m) { m.CaptureTheFlag = true; },
@@ -243,6 +271,26 @@ std::vector<MergeCase> ResizeCases()
                      }),
                      {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so "
                       "the merged list keeps it"}});
+    // THEIRS removes the last texture; OURS adds one after it, and paints
+    // with it a cell the resize made and a cell BASE had on that number
+    // already: OURS' number moves into the removed one's place.
+    const Edit addClay = [](MapFileContents& m) {
+        m.Textures.push_back("clay.bmp");
+        m.Tiles.At(25, 15).TopTexture = 3;
+    };
+    const Edit mossMade = Both([](MapFileContents& m) { m.Textures.push_back("moss.bmp"); },
+                               Cells([](TileGrid& g) { g.At(1, 1).TopTexture = 3; }));
+    const Edit clayRemoved = [](MapFileContents& m) {
+        m.Textures = TextureList(std::vector<std::string> {"rock.bmp", "sand.bmp"});
+    };
+    const Edit mossMoved = Both(Both(growCenter, clayRemoved), [](MapFileContents& m) {
+        m.Textures.push_back("moss.bmp");
+        m.Tiles.At(1, 1).TopTexture = m.Tiles.At(27, 17).TopTexture = 2;
+    });
+    cases.push_back({"a texture added after one the other side removed, in a cell the resize made",
+                     Both(growCenter, mossMade), clayRemoved, mossMoved, {}, addClay});
+    cases.push_back({"the same, both sides resized the same way", Both(growCenter, mossMade),
+                     Both(growCenter, clayRemoved), mossMoved, {}, addClay});
     cases.push_back({"both sides resized differently", Both(growCenter, lava(9, 9)),
                      Both(Resized(34, 24, 0, 0, true), spawn(27, 17)), Both(growCenter, lava(9, 9)),
                      {"conflict: size: ours 34 x 24 (anchor center), theirs 34 x 24 (anchor nw), base 30 x 20; ours "

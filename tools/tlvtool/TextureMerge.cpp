@@ -56,18 +56,20 @@ TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, con
     }
     for (std::size_t i = b.size(); i < o.size(); ++i)
         slots[i] = o[i];
-    // A list keeps its positions below the last name it holds: a position
+    // BASE's positions keep those below the last name they hold: a position
     // removed before it stays, with a name a side or BASE still has there.
-    std::size_t length = slots.size();
-    while (length > 0 && !slots[length - 1])
-        --length;
-    merge.Kept = std::min(length, b.size());
-    if (keepRemoved)
-        length = std::max(length, b.size());
-    for (std::size_t i = 0; i < length; ++i) {
+    // Those after it are removed, and OURS' additions move down in their
+    // place (OursIndex).
+    merge.Kept = b.size();
+    while (merge.Kept > 0 && !slots[merge.Kept - 1])
+        --merge.Kept;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const bool removed = i >= merge.Kept && i < b.size();
+        if (removed && !keepRemoved)
+            continue;
         if (!slots[i]) {
             slots[i] = At(o, i) ? At(o, i) : At(t, i) ? At(t, i) : At(b, i);
-            if (i >= merge.Kept)
+            if (removed)
                 merge.Conflicts.push_back({i, Owned(At(b, i)), Owned(At(o, i)), Owned(At(t, i)), true});
         }
         merge.Merged.push_back(*slots[i]);

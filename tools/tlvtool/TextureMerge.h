@@ -3,7 +3,8 @@
 // The texture lists of a three-way merge. Cells name textures by position,
 // so the lists merge by position where BASE has one, and what the two sides
 // added goes after OURS' list: THEIRS' cells that use a texture THEIRS
-// added are renumbered to its place in the merged list.
+// added are renumbered to its place in the merged list, and so are OURS'
+// when positions at the end of BASE's list were removed before them.
 
 #include "TextureList.h"
 
@@ -35,6 +36,18 @@ struct TextureMerge {
     std::vector<std::int32_t> TheirsAdded;
     std::vector<TextureConflict> Conflicts;
 
+    // OURS' texture `index` in the merged list's numbering: what OURS added
+    // moves down past the positions at the end of BASE's list the merged
+    // list removed.
+    std::int32_t OursIndex(std::int32_t index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) < BaseCount || static_cast<std::size_t>(index) >= OursCount)
+            return index;
+        return index - static_cast<std::int32_t>(BaseCount - Kept);
+    }
+    // Whether any of OURS' positions gets another number.
+    bool RenumbersOurs() const { return Kept < BaseCount && OursCount > BaseCount; }
+
     // THEIRS' texture `index` in the merged list's numbering.
     std::int32_t TheirsIndex(std::int32_t index) const
     {
@@ -58,9 +71,9 @@ struct TextureMerge {
 // the new name; renamed (or removed) differently on both, a conflict that
 // keeps the preferred side's. Then OURS' added names, then each name THEIRS
 // added that the list does not already hold, in THEIRS' order. A position
-// removed on one side is removed only at the end of the list; with
-// `keepRemoved` every removed position stays (with the name a side or BASE
-// still has), as a conflict.
+// removed on one side is removed only at the end of BASE's positions, OURS'
+// additions moving down in its place; with `keepRemoved` every removed
+// position stays (with the name a side or BASE still has), as a conflict.
 TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, const TextureList& theirs,
                            bool preferTheirs, bool keepRemoved);
 
