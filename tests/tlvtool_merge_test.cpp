@@ -88,6 +88,14 @@ std::vector<MergeCase> SameSizeCases()
     auto textures = [](std::vector<std::string> names) {
         return [=](MapFileContents& m) { m.Textures = TextureList(names); };
     };
+    // Three floor cells and no textures.
+    const Edit bareBase = [](MapFileContents& m) {
+        m.Textures = TextureList(std::vector<std::string> {});
+        m.Tiles = TileGrid::CreateReset(3, 1);
+        for (std::int32_t x = 0; x < 3; ++x)
+            m.Tiles.At(x, 0) = TTile {};
+        m.Tiles.At(2, 0).TopTexture = 4;
+    };
     return {
         {"cells far apart", spawn(3, 3), lava(25, 15), Both(spawn(3, 3), lava(25, 15)), {}},
         // Cells on neighbouring lines of the file.
@@ -179,6 +187,33 @@ std::vector<MergeCase> SameSizeCases()
          {"conflict: texture 2: ours clay.bmp, theirs (removed), base clay.bmp; merged cells use it, so the merged "
           "list keeps it"},
          addTexture("clay.bmp")},
+        // BASE has no textures, and its cells use 0 (and one 4), which name
+        // nothing. Each side names 0 differently: every cell either side
+        // holds on 0 has changed, from nothing to that side's texture.
+        {"each side names a texture BASE's cells use but its list lacks", textures({"wood.bmp"}),
+         Both(textures({"brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = g.At(2, 0) = Wall(0); })),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(2, 0) = Wall(1); })),
+         {"conflict: texture 0: ours wood.bmp, theirs brick.bmp, base (none)",
+          "0,0: conflict: ours floor top=wood.bmp, theirs floor top=brick.bmp, base floor top=0",
+          "1,0: conflict: ours floor top=wood.bmp, theirs wall top=brick.bmp north=brick.bmp south=brick.bmp "
+          "east=brick.bmp west=brick.bmp, base floor top=0"},
+         bareBase},
+        {"the same, keeping theirs", textures({"wood.bmp"}),
+         Both(textures({"brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = g.At(2, 0) = Wall(0); })),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) {
+                  g.At(0, 0).TopTexture = 1;
+                  g.At(1, 0) = g.At(2, 0) = Wall(1);
+              })),
+         {"conflict: texture 0: ours wood.bmp, theirs brick.bmp, base (none)",
+          "0,0: conflict: ours floor top=wood.bmp, theirs floor top=brick.bmp, base floor top=0",
+          "1,0: conflict: ours floor top=wood.bmp, theirs wall top=brick.bmp north=brick.bmp south=brick.bmp "
+          "east=brick.bmp west=brick.bmp, base floor top=0"},
+         bareBase, true},
+        // Named alike on both sides, or on one only: BASE's cells there show
+        // that name, and what a side did not change stays.
+        {"both sides name a texture BASE's cells use alike, one names another", textures({"wood.bmp"}),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = Wall(1); })),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = Wall(1); })), {}, bareBase},
         // The header.
         {"name on one side, capture-the-flag on the other", [](MapFileContents& m) { m.Name = "Arena2"; },
          [](MapFileContents& m) { m.CaptureTheFlag = true; },
@@ -420,7 +455,8 @@ TEST(TlvtoolMerge, TableOfCasesThroughGitMerge)
 {
     for (const MergeCase& c : SameSizeCases()) {
         SCOPED_TRACE(c.What);
-        RunThroughGit(c);
+        if (!c.PreferTheirs)
+            RunThroughGit(c);
     }
 }
 

@@ -10,11 +10,19 @@ bool SameCell(const TTile& a, const TTile& b)
     return true;
 }
 
+bool SameAsBase(const TTile& cell, const TTile& base, const TextureMerge& textures)
+{
+    if (!SameCell(cell, base))
+        return false;
+    return textures.Contested.empty()
+        || !UsesTexture(cell, [&](std::int32_t index) { return textures.IsContested(index); });
+}
+
 CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs, const TextureMerge& textures,
                       bool preferTheirs, TTile& merged)
 {
-    const bool theirsChanged = !SameCell(theirs, base);
-    const bool oursChanged = !SameCell(ours, base);
+    const bool theirsChanged = !SameAsBase(theirs, base, textures);
+    const bool oursChanged = !SameAsBase(ours, base, textures);
     const TTile mine = OursInMergedNumbers(ours, textures);
     if (!theirsChanged) {
         merged = mine;

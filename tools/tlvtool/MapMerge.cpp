@@ -26,11 +26,6 @@ bool SameSize(const MapHeader& a, const MapHeader& b)
     return a.Width == b.Width && a.Height == b.Height;
 }
 
-std::string NameOrNone(const std::optional<std::string>& name)
-{
-    return name ? *name : std::string("(removed)");
-}
-
 const char* Kept(const MergeOptions& options)
 {
     return options.PreferTheirs ? "theirs" : "ours";
@@ -186,6 +181,11 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
     }
     header.CaptureTheFlag = *MergeThreeWay(base.CaptureTheFlag, ours.CaptureTheFlag, theirs.CaptureTheFlag);
     TextureMerge textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, false);
+    // Names the sides gave one position past BASE's list differently matter
+    // only where BASE's cells use it.
+    const std::vector<std::int32_t> contested
+        = textures.Contested.empty() ? std::vector<std::int32_t>() : TexturesUsed(*maps->Base, textures.Contested);
+    textures.KeepContested(contested);
     auto walk = [&] {
         return plan ? ResizedWalk(sources, options, textures, baseMap->Map.Tiles, *plan)
                     : SameSizeWalk(sources, options, textures);
@@ -195,14 +195,14 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
     if (textures.Kept < textures.BaseCount) {
         NoTarget nowhere;
         MergeCounts ignored;
-        if (walk()->Run(nowhere, ignored, nullptr))
+        if (walk()->Run(nowhere, ignored, nullptr)) {
             textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, true);
+            textures.KeepContested(contested);
+        }
     }
     counts.Conflicts += textures.Conflicts.size();
     for (const TextureConflict& conflict : textures.Conflicts)
-        listener({}, "conflict: texture " + std::to_string(conflict.Position) + ": ours " + NameOrNone(conflict.Ours)
-                         + ", theirs " + NameOrNone(conflict.Theirs) + ", base " + NameOrNone(conflict.Base)
-                         + (conflict.Used ? "; merged cells use it, so the merged list keeps it" : ""));
+        listener({}, TextureConflictText(conflict));
     header.Textures = textures.Merged;
     maps.reset();
     target.Begin(header);

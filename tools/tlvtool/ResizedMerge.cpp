@@ -36,7 +36,7 @@ public:
             if (keptFirst) {
                 // A cell the resize cut: a change to it has nowhere to go.
                 const TTile& was = Base.At(kept.X(), kept.Y());
-                if (!SameCell(kept.Cell(), was)) {
+                if (!SameAsBase(kept.Cell(), was, Textures)) {
                     ++counts.Conflicts;
                     if (listener)
                         (*listener)(Where(x, y, kept.X(), kept.Y()),
