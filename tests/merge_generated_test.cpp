@@ -110,6 +110,7 @@ private:
 struct Expected {
     MapFileContents Map;
     std::uint64_t Conflicts = 0;
+    bool Contested = false; // the sides named a position BASE's cells use differently
 };
 
 Expected MergeInMemory(const Generated& maps)
@@ -145,6 +146,31 @@ Expected MergeInMemory(const Generated& maps)
         }
         return cell;
     };
+    // Past BASE's list, a position both sides named differently names
+    // nothing in BASE. Where BASE's cells use it, the sides disagree on
+    // what those cells show: a side's cell using it has changed from
+    // BASE's, whatever its number, and the lists conflict there. (Where no
+    // cell of BASE uses it, the two names are two additions.)
+    auto uses = [](const TTile& cell, std::int32_t index) {
+        if (!cell.Wall)
+            return cell.TopTexture == index;
+        return cell.TopTexture == index || cell.NorthTexture == index || cell.SouthTexture == index
+            || cell.EastTexture == index || cell.WestTexture == index;
+    };
+    std::vector<std::int32_t> contested;
+    for (std::size_t i = base.Textures.size(); i < std::min(ours.Textures.size(), theirs.Textures.size()); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        if (ours.Textures[i] != theirs.Textures[i]
+            && std::any_of(base.Tiles.Data(), base.Tiles.Data() + base.Tiles.CellCount(),
+                           [&](const TTile& cell) { return uses(cell, index); }))
+            contested.push_back(index);
+    }
+    result.Conflicts += contested.size();
+    result.Contested = !contested.empty();
+    auto same = [&](const TTile& side, const TTile& was) {
+        return side == was
+            && std::none_of(contested.begin(), contested.end(), [&](std::int32_t index) { return uses(side, index); });
+    };
     // The merged map has the resized side's size; BASE's cell (x, y) is at
     // (x + Dx, y + Dy) in it, and in the resized side.
     const TileGrid& size = maps.OursResized ? ours.Tiles : theirs.Tiles;
@@ -161,9 +187,9 @@ Expected MergeInMemory(const Generated& maps)
             const TTile& o = maps.OursResized ? ours.Tiles.At(x, y) : ours.Tiles.At(bx, by);
             const TTile& t = maps.TheirsResized ? theirs.Tiles.At(x, y) : theirs.Tiles.At(bx, by);
             merged = o;
-            if (t == b)
+            if (same(t, b))
                 continue;
-            if (o == b)
+            if (same(o, b))
                 merged = renumber(t);
             else if (!(o == renumber(t)))
                 ++result.Conflicts;
@@ -172,7 +198,7 @@ Expected MergeInMemory(const Generated& maps)
     const TileGrid& kept = maps.OursResized ? theirs.Tiles : ours.Tiles;
     for (std::int32_t x = 0; x < base.Tiles.Width(); ++x)
         for (std::int32_t y = 0; y < base.Tiles.Height(); ++y)
-            if (!size.Contains(x + maps.Dx, y + maps.Dy) && !(kept.At(x, y) == base.Tiles.At(x, y)))
+            if (!size.Contains(x + maps.Dx, y + maps.Dy) && !same(kept.At(x, y), base.Tiles.At(x, y)))
                 ++result.Conflicts;
     return result;
 }
@@ -199,7 +225,7 @@ TEST(MergeGenerated, StreamingMergeMatchesTheInMemoryMerge)
     // Small thresholds send small files through the shared bytes too.
     const MapCellGroup::Tuning tunings[] = {{1, 0, 1, 1}, {24, 40, 3, 2}, {}};
     EditMaker maker(3);
-    int conflicted = 0, renumbered = 0, resized = 0;
+    int conflicted = 0, renumbered = 0, resized = 0, contested = 0;
     for (int round = 0; round < 600; ++round) {
         Generated maps = maker.Next();
         // Compare cells as a file keeps them.
@@ -245,9 +271,11 @@ TEST(MergeGenerated, StreamingMergeMatchesTheInMemoryMerge)
         conflicted += expected.Conflicts > 0;
         renumbered += expected.Map.Textures.size() > maps.Ours.Textures.size();
         resized += maps.OursResized || maps.TheirsResized;
+        contested += expected.Contested;
     }
     // The cases that matter came up often.
     EXPECT_GT(conflicted, 100);
     EXPECT_GT(renumbered, 30);
     EXPECT_GT(resized, 100);
+    EXPECT_GT(contested, 10);
 }

@@ -89,6 +89,14 @@ std::vector<MergeCase> SameSizeCases()
     auto textures = [](std::vector<std::string> names) {
         return [=](MapFileContents& m) { m.Textures = TextureList(names); };
     };
+    // Three floor cells and no textures.
+    const Edit bareBase = [](MapFileContents& m) {
+        m.Textures = TextureList(std::vector<std::string> {});
+        m.Tiles = TileGrid::CreateReset(3, 1);
+        for (std::int32_t x = 0; x < 3; ++x)
+            m.Tiles.At(x, 0) = TTile {};
+        m.Tiles.At(2, 0).TopTexture = 4;
+    };
     return {
         {"cells far apart", spawn(3, 3), lava(25, 15), Both(spawn(3, 3), lava(25, 15)), {}},
         // Cells on neighbouring lines of the file.
@@ -152,6 +160,61 @@ std::vector<MergeCase> SameSizeCases()
          Both(addTexture("metal.bmp"), Cells([](TileGrid& g) { g.At(26, 17).TopTexture = 2; })),
          {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so the merged "
           "list keeps it"}},
+        // THEIRS removes the last texture, OURS adds one after it: the
+        // removal stands and OURS' new texture moves into its place, in the
+        // cells OURS painted, in a cell BASE already had on that number (one
+        // the three files share), and in a conflict kept as OURS has it.
+        {"the last texture removed on one side, one added after it on the other",
+         Both(addTexture("moss.bmp"), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 3; })),
+         textures({"rock.bmp", "sand.bmp"}),
+         Both(textures({"rock.bmp", "sand.bmp", "moss.bmp"}),
+              Cells([](TileGrid& g) { g.At(3, 3).TopTexture = g.At(25, 15).TopTexture = 2; })),
+         {}, Both(addTexture("clay.bmp"), Cells([](TileGrid& g) { g.At(25, 15).TopTexture = 3; }))},
+        {"the same, with a cell both sides changed",
+         Both(addTexture("moss.bmp"), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 3; })),
+         Both(textures({"rock.bmp", "sand.bmp"}), lava(3, 3)),
+         Both(textures({"rock.bmp", "sand.bmp", "moss.bmp"}), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 2; })),
+         {"3,3: conflict: ours floor top=moss.bmp, theirs floor top=rock.bmp lava, base floor top=rock.bmp"},
+         addTexture("clay.bmp")},
+        {"the same, with a merged cell on the removed texture",
+         Both(addTexture("moss.bmp"), Cells([](TileGrid& g) {
+                  g.At(3, 3).TopTexture = 3;
+                  g.At(5, 5).TopTexture = 2;
+              })),
+         textures({"rock.bmp", "sand.bmp"}), Both(addTexture("moss.bmp"), Cells([](TileGrid& g) {
+                                                   g.At(3, 3).TopTexture = 3;
+                                                   g.At(5, 5).TopTexture = 2;
+                                               })),
+         {"conflict: texture 2: ours clay.bmp, theirs (removed), base clay.bmp; merged cells use it, so the merged "
+          "list keeps it"},
+         addTexture("clay.bmp")},
+        // BASE has no textures, and its cells use 0 (and one 4), which name
+        // nothing. Each side names 0 differently: every cell either side
+        // holds on 0 has changed, from nothing to that side's texture.
+        {"each side names a texture BASE's cells use but its list lacks", textures({"wood.bmp"}),
+         Both(textures({"brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = g.At(2, 0) = Wall(0); })),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(2, 0) = Wall(1); })),
+         {"conflict: texture 0: ours wood.bmp, theirs brick.bmp, base (none)",
+          "0,0: conflict: ours floor top=wood.bmp, theirs floor top=brick.bmp, base floor top=0",
+          "1,0: conflict: ours floor top=wood.bmp, theirs wall top=brick.bmp north=brick.bmp south=brick.bmp "
+          "east=brick.bmp west=brick.bmp, base floor top=0"},
+         bareBase},
+        {"the same, keeping theirs", textures({"wood.bmp"}),
+         Both(textures({"brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = g.At(2, 0) = Wall(0); })),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) {
+                  g.At(0, 0).TopTexture = 1;
+                  g.At(1, 0) = g.At(2, 0) = Wall(1);
+              })),
+         {"conflict: texture 0: ours wood.bmp, theirs brick.bmp, base (none)",
+          "0,0: conflict: ours floor top=wood.bmp, theirs floor top=brick.bmp, base floor top=0",
+          "1,0: conflict: ours floor top=wood.bmp, theirs wall top=brick.bmp north=brick.bmp south=brick.bmp "
+          "east=brick.bmp west=brick.bmp, base floor top=0"},
+         bareBase, true},
+        // Named alike on both sides, or on one only: BASE's cells there show
+        // that name, and what a side did not change stays.
+        {"both sides name a texture BASE's cells use alike, one names another", textures({"wood.bmp"}),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = Wall(1); })),
+         Both(textures({"wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(1, 0) = Wall(1); })), {}, bareBase},
         // The header.
         {"name on one side, capture-the-flag on the other", [](MapFileContents& m) { m.Name = "Arena2"; },
          [](MapFileContents& m) { m.CaptureTheFlag = true; },
@@ -244,6 +307,26 @@ std::vector<MergeCase> ResizeCases()
                      }),
                      {"conflict: texture 1: ours (removed), theirs sand.bmp, base sand.bmp; merged cells use it, so "
                       "the merged list keeps it"}});
+    // THEIRS removes the last texture; OURS adds one after it, and paints
+    // with it a cell the resize made and a cell BASE had on that number
+    // already: OURS' number moves into the removed one's place.
+    const Edit addClay = [](MapFileContents& m) {
+        m.Textures.push_back("clay.bmp");
+        m.Tiles.At(25, 15).TopTexture = 3;
+    };
+    const Edit mossMade = Both([](MapFileContents& m) { m.Textures.push_back("moss.bmp"); },
+                               Cells([](TileGrid& g) { g.At(1, 1).TopTexture = 3; }));
+    const Edit clayRemoved = [](MapFileContents& m) {
+        m.Textures = TextureList(std::vector<std::string> {"rock.bmp", "sand.bmp"});
+    };
+    const Edit mossMoved = Both(Both(growCenter, clayRemoved), [](MapFileContents& m) {
+        m.Textures.push_back("moss.bmp");
+        m.Tiles.At(1, 1).TopTexture = m.Tiles.At(27, 17).TopTexture = 2;
+    });
+    cases.push_back({"a texture added after one the other side removed, in a cell the resize made",
+                     Both(growCenter, mossMade), clayRemoved, mossMoved, {}, addClay});
+    cases.push_back({"the same, both sides resized the same way", Both(growCenter, mossMade),
+                     Both(growCenter, clayRemoved), mossMoved, {}, addClay});
     cases.push_back({"both sides resized differently", Both(growCenter, lava(9, 9)),
                      Both(Resized(34, 24, 0, 0, true), spawn(27, 17)), Both(growCenter, lava(9, 9)),
                      {"conflict: size: ours 34 x 24 (anchor center), theirs 34 x 24 (anchor nw), base 30 x 20; ours "
@@ -303,6 +386,16 @@ std::vector<MergeCase> ResizeCases()
     };
     cases.push_back({"grown, the old border opened and repainted", Both(movedSpawn(20, 10), lava(7, 7)), grownOpen,
                      Both(grownOpen, Both(movedSpawn(25, 12), lava(12, 9))), {}});
+    // BASE has no textures, so its cells use a position both sides then
+    // named, each differently: OURS' cells are wood.bmp now, THEIRS' brick.bmp.
+    // OURS has changed every cell by name, so where the resize put them matters.
+    const Edit noTextures = Both(allFloor, [](MapFileContents& m) { m.Textures = TextureList(); });
+    cases.push_back({"each side names BASE's texture 0 differently, and one resized",
+                     [](MapFileContents& m) { m.Textures = {"wood.bmp"}; },
+                     Both(Both(growNw, [](MapFileContents& m) { m.Textures = {"brick.bmp"}; }),
+                          Cells([](TileGrid& g) { g.At(3, 3) = Wall(0); })),
+                     [](MapFileContents& m) { m.Textures = {"wood.bmp"}; },
+                     {"conflict: cannot tell where the resize put the old map; ours written as it is"}, noTextures});
     cases.push_back({"which does not matter when the other side changed no cell",
                      [](MapFileContents& m) { m.Name = "Renamed"; }, growNw,
                      Both(growNw, [](MapFileContents& m) { m.Name = "Renamed"; }), {}, allFloor});
@@ -400,7 +493,8 @@ TEST(TlvtoolMerge, TableOfCasesThroughGitMerge)
 {
     for (const MergeCase& c : SameSizeCases()) {
         SCOPED_TRACE(c.What);
-        RunThroughGit(c);
+        if (!c.PreferTheirs)
+            RunThroughGit(c);
     }
 }
 

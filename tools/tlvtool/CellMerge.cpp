@@ -10,26 +10,34 @@ bool SameCell(const TTile& a, const TTile& b)
     return true;
 }
 
+bool SameAsBase(const TTile& cell, const TTile& base, const TextureMerge& textures)
+{
+    if (!SameCell(cell, base))
+        return false;
+    return textures.Contested.empty()
+        || !UsesTexture(cell, [&](std::int32_t index) { return textures.IsContested(index); });
+}
+
 CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs, const TextureMerge& textures,
                       bool preferTheirs, TTile& merged)
 {
-    // A cell THEIRS left as it was keeps BASE's numbers, which are OURS'.
-    const bool theirsChanged = !SameCell(theirs, base);
-    const bool oursChanged = !SameCell(ours, base);
+    const bool theirsChanged = !SameAsBase(theirs, base, textures);
+    const bool oursChanged = !SameAsBase(ours, base, textures);
+    const TTile mine = OursInMergedNumbers(ours, textures);
     if (!theirsChanged) {
-        merged = ours;
+        merged = mine;
         return oursChanged ? CellOutcome::Ours : CellOutcome::Unchanged;
     }
-    const TTile renumbered = TheirsInMergedNumbers(theirs, textures);
+    const TTile other = TheirsInMergedNumbers(theirs, textures);
     if (!oursChanged) {
-        merged = renumbered;
+        merged = other;
         return CellOutcome::Theirs;
     }
-    if (SameCell(ours, renumbered)) {
-        merged = ours;
+    if (SameCell(mine, other)) {
+        merged = mine;
         return CellOutcome::Alike;
     }
-    merged = preferTheirs ? renumbered : ours;
+    merged = preferTheirs ? other : mine;
     return CellOutcome::Conflict;
 }
 

@@ -51,11 +51,28 @@ inline TTile TheirsInMergedNumbers(const TTile& theirs, const TextureMerge& text
     return WithTextures(theirs, [&](std::int32_t index) { return textures.TheirsIndex(index); });
 }
 
+// OURS' cell in the merged list's numbering.
+inline TTile OursInMergedNumbers(const TTile& ours, const TextureMerge& textures)
+{
+    if (!textures.RenumbersOurs())
+        return ours;
+    return WithTextures(ours, [&](std::int32_t index) { return textures.OursIndex(index); });
+}
+
+// Whether a side's cell, as its file holds it, is BASE's cell `base` as it
+// was: the same stored fields, naming the same textures. Below BASE's
+// count the lists share their numbering; past it, a texture both sides
+// named differently (TextureMerge::Contested) names nothing in BASE, so a
+// cell using one has changed whatever its number. The one rule for "did
+// this side change this cell".
+bool SameAsBase(const TTile& cell, const TTile& base, const TextureMerge& textures);
+
 // The merged cell: a cell changed on one side only takes that side's cell;
 // changed on both to the same cell, that cell; changed on both to different
-// cells, a conflict that keeps the preferred side's. `theirs` is THEIRS'
-// cell as its file holds it (numbered by THEIRS' texture list); the
-// comparisons and the merged cell use the merged numbering.
+// cells, a conflict that keeps the preferred side's. `ours` and `theirs`
+// are the cells as their files hold them (numbered by their own texture
+// lists); whether a side changed its cell is SameAsBase's, the comparison
+// of the two sides and the merged cell use the merged numbering.
 CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs, const TextureMerge& textures,
                       bool preferTheirs, TTile& merged);
 

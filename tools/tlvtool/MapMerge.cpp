@@ -20,11 +20,6 @@ bool SameSize(const MapHeader& a, const MapHeader& b)
     return a.Width == b.Width && a.Height == b.Height;
 }
 
-std::string NameOrNone(const std::optional<std::string>& name)
-{
-    return name ? *name : std::string("(removed)");
-}
-
 const char* Kept(const MergeOptions& options)
 {
     return options.PreferTheirs ? "theirs" : "ours";
@@ -91,11 +86,11 @@ MergeCounts WholeSide(const MergeSources& sources, const MergeOptions& options, 
 
 // Whether `side` changed any cell of BASE, a map of the same size; both
 // are read to their ends.
-bool ChangesCells(MapCellStream& base, MapCellStream& side)
+bool ChangesCells(MapCellStream& base, MapCellStream& side, const TextureMerge& textures)
 {
     bool changed = false;
     for (CellCursor was(base), now(side); !was.Done() && !now.Done(); was.Next(), now.Next())
-        changed = changed || !SameCell(now.Cell(), was.Cell());
+        changed = changed || !SameAsBase(now.Cell(), was.Cell(), textures);
     return changed;
 }
 
@@ -116,7 +111,7 @@ std::optional<ResizeFit> FitOfSide(const MergeSource& base, const MergeSource& s
 // Where the resize (or both sides' resizes) put BASE, or the conflict that
 // says why the merge cannot tell: reported, and nothing when it is so.
 std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOptions& options,
-                                     const MergeListener& listener)
+                                     const TextureMerge& textures, const MergeListener& listener)
 {
     Sides maps(sources, true);
     const MapHeader &base = maps.Base->Header(), &ours = maps.Ours.Header(), &theirs = maps.Theirs.Header();
@@ -150,7 +145,7 @@ std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOpt
         }
         // Nothing tells where the old map went. That matters only when the
         // other side changed cells, which would have to be placed.
-        if (!ChangesCells(*maps.Base, plan.OursResized ? maps.Theirs : maps.Ours))
+        if (!ChangesCells(*maps.Base, plan.OursResized ? maps.Theirs : maps.Ours, textures))
             return plan;
     }
     listener({}, "conflict: cannot tell where the resize put the old map" + kept);
@@ -167,11 +162,17 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
         return WholeSide(sources, options, target, listener, false);
     std::optional<Sides> maps(std::in_place, sources, true);
     const MapHeader &base = maps->Base->Header(), &ours = maps->Ours.Header(), &theirs = maps->Theirs.Header();
+    TextureMerge textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, false);
+    // Names the sides gave one position past BASE's list differently matter
+    // only where BASE's cells use it.
+    const std::vector<std::int32_t> contested
+        = textures.Contested.empty() ? std::vector<std::int32_t>() : TexturesUsed(*maps->Base, textures.Contested);
+    textures.KeepContested(contested);
     // A resize on either side: where it put BASE's cells, before anything
     // is written.
     std::optional<ResizePlan> plan;
     if (!SameSize(base, ours) || !SameSize(base, theirs)) {
-        plan = PlanResize(sources, options, listener);
+        plan = PlanResize(sources, options, textures, listener);
         if (!plan)
             return WholeSide(sources, options, target, listener, true);
     }
@@ -188,7 +189,6 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
         listener({}, "conflict: name: ours " + ours.Name + ", theirs " + theirs.Name + ", base " + base.Name);
     }
     header.CaptureTheFlag = *MergeThreeWay(base.CaptureTheFlag, ours.CaptureTheFlag, theirs.CaptureTheFlag);
-    TextureMerge textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, false);
     auto walk = [&] {
         return plan ? ResizedWalk(sources, options, textures, *plan)
                     : SameSizeWalk(sources, options, textures);
@@ -198,14 +198,14 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
     if (textures.Kept < textures.BaseCount) {
         NoTarget nowhere;
         MergeCounts ignored;
-        if (walk()->Run(nowhere, ignored, nullptr))
+        if (walk()->Run(nowhere, ignored, nullptr)) {
             textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, true);
+            textures.KeepContested(contested);
+        }
     }
     counts.Conflicts += textures.Conflicts.size();
     for (const TextureConflict& conflict : textures.Conflicts)
-        listener({}, "conflict: texture " + std::to_string(conflict.Position) + ": ours " + NameOrNone(conflict.Ours)
-                         + ", theirs " + NameOrNone(conflict.Theirs) + ", base " + NameOrNone(conflict.Base)
-                         + (conflict.Used ? "; merged cells use it, so the merged list keeps it" : ""));
+        listener({}, TextureConflictText(conflict));
     header.Textures = textures.Merged;
     maps.reset();
     target.Begin(header);

@@ -2,6 +2,8 @@
 
 #include "MapFileTypes.h"
 
+#include <algorithm>
+
 namespace talvor {
 
 Sides::Sides(const MergeSources& sources, bool withBase)
@@ -69,6 +71,27 @@ void Count(CellOutcome outcome, MergeCounts& counts)
     case CellOutcome::Alike: ++counts.Alike; break;
     case CellOutcome::Conflict: ++counts.Conflicts; break;
     }
+}
+
+std::vector<std::int32_t> TexturesUsed(MapCellStream& stream, const std::vector<std::int32_t>& among)
+{
+    std::vector<bool> used(among.size(), false);
+    std::size_t left = among.size();
+    for (std::span<const TTile> cells; left > 0 && !(cells = stream.Next()).empty();)
+        for (const TTile& cell : cells)
+            UsesTexture(cell, [&](std::int32_t index) {
+                const auto at = std::lower_bound(among.begin(), among.end(), index);
+                if (at != among.end() && *at == index && !used[static_cast<std::size_t>(at - among.begin())]) {
+                    used[static_cast<std::size_t>(at - among.begin())] = true;
+                    --left;
+                }
+                return false;
+            });
+    std::vector<std::int32_t> found;
+    for (std::size_t i = 0; i < among.size(); ++i)
+        if (used[i])
+            found.push_back(among[i]);
+    return found;
 }
 
 CellCursor::CellCursor(MapCellStream& stream)

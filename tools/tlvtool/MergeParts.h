@@ -47,6 +47,10 @@ std::string Where(std::int32_t x, std::int32_t y, std::int32_t wasX, std::int32_
 
 void Count(CellOutcome outcome, MergeCounts& counts);
 
+// Which of the texture positions `among` (ascending) the cells `stream`
+// has left to give use; reads it to its end.
+std::vector<std::int32_t> TexturesUsed(MapCellStream& stream, const std::vector<std::int32_t>& among);
+
 // One stream's cells one at a time, with their places.
 class CellCursor {
 public:

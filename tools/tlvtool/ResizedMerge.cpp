@@ -38,7 +38,7 @@ public:
             if (keptFirst) {
                 // A cell the resize cut: a change to it has nowhere to go.
                 const TTile& was = base.Cell();
-                if (!SameCell(kept.Cell(), was)) {
+                if (!SameAsBase(kept.Cell(), was, Textures)) {
                     ++counts.Conflicts;
                     if (listener)
                         (*listener)(Where(x, y, kept.X(), kept.Y()),
@@ -55,7 +55,9 @@ public:
                 const CellOutcome side = oursResized ? CellOutcome::Ours : CellOutcome::Theirs;
                 usesRemoved = usesRemoved
                     || UsesRemovedTexture(side, Options.PreferTheirs, resized.Cell(), resized.Cell(), Textures);
-                merged.Add(oursResized ? resized.Cell() : TheirsInMergedNumbers(resized.Cell(), Textures), false);
+                merged.Add(oursResized ? OursInMergedNumbers(resized.Cell(), Textures)
+                                       : TheirsInMergedNumbers(resized.Cell(), Textures),
+                           false);
                 resized.Next();
                 continue;
             }
@@ -109,10 +111,10 @@ public:
         bool usesRemoved = false;
         std::vector<TTile> merged;
         std::vector<bool> conflicts;
-        // Bytes both sides share are the same cell only where THEIRS numbers
-        // its textures as the merged list does: a texture each side added
-        // has one number on both and a different name.
-        const bool sharedBytesAlike = !Textures.RenumbersTheirs();
+        // Bytes both sides share are the same cell only where both sides
+        // number their textures as the merged list does: a texture each side
+        // added has one number on both and a different name.
+        const bool sharedBytesAlike = !Textures.RenumbersTheirs() && !Textures.RenumbersOurs();
         for (MapCellGroup::Batch batch; !(batch = group.Next()).Empty();) {
             const std::size_t count = batch.Cells[0].size();
             merged.resize(count);

@@ -24,8 +24,12 @@ public:
         bool usesRemoved = false;
         std::vector<TTile> merged;
         std::vector<bool> conflicts;
+        // Bytes all three files share are cells no side changed, written as
+        // OURS holds them, only where OURS keeps its numbers and no side's
+        // cell using a number BASE's list lacks has changed by its name.
+        const bool copyShared = !Textures.RenumbersOurs() && Textures.Contested.empty();
         for (MapCellGroup::Batch batch; !(batch = group.Next()).Empty();) {
-            if (batch.Same) {
+            if (batch.Same && copyShared) {
                 // Cells no side changed still use what they used: a position
                 // a side's list lost is removed only if none does.
                 if (Textures.Kept < Textures.BaseCount && !usesRemoved)

@@ -1,5 +1,6 @@
 #include "TextureMerge.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace talvor {
@@ -26,12 +27,32 @@ std::optional<std::string> Owned(const std::optional<std::string_view>& name)
 
 } // namespace
 
+std::string TextureConflictText(const TextureConflict& conflict)
+{
+    auto name = [](const std::optional<std::string>& held, const char* missing) {
+        return held ? *held : std::string(missing);
+    };
+    return "conflict: texture " + std::to_string(conflict.Position) + ": ours " + name(conflict.Ours, "(removed)")
+        + ", theirs " + name(conflict.Theirs, "(removed)") + ", base " + name(conflict.Base, "(none)")
+        + (conflict.Used ? "; merged cells use it, so the merged list keeps it" : "");
+}
+
 bool TextureMerge::RenumbersTheirs() const
 {
     for (std::size_t i = 0; i < TheirsAdded.size(); ++i)
         if (TheirsAdded[i] != static_cast<std::int32_t>(BaseCount + i))
             return true;
     return false;
+}
+
+void TextureMerge::KeepContested(const std::vector<std::int32_t>& used)
+{
+    auto unused = [&](std::int32_t position) { return std::find(used.begin(), used.end(), position) == used.end(); };
+    std::erase_if(Contested, unused);
+    // A contested position's conflict is the one past BASE's list.
+    std::erase_if(Conflicts, [&](const TextureConflict& conflict) {
+        return conflict.Position >= BaseCount && unused(static_cast<std::int32_t>(conflict.Position));
+    });
 }
 
 TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, const TextureList& theirs,
@@ -56,18 +77,20 @@ TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, con
     }
     for (std::size_t i = b.size(); i < o.size(); ++i)
         slots[i] = o[i];
-    // A list keeps its positions below the last name it holds: a position
+    // BASE's positions keep those below the last name they hold: a position
     // removed before it stays, with a name a side or BASE still has there.
-    std::size_t length = slots.size();
-    while (length > 0 && !slots[length - 1])
-        --length;
-    merge.Kept = std::min(length, b.size());
-    if (keepRemoved)
-        length = std::max(length, b.size());
-    for (std::size_t i = 0; i < length; ++i) {
+    // Those after it are removed, and OURS' additions move down in their
+    // place (OursIndex).
+    merge.Kept = b.size();
+    while (merge.Kept > 0 && !slots[merge.Kept - 1])
+        --merge.Kept;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const bool removed = i >= merge.Kept && i < b.size();
+        if (removed && !keepRemoved)
+            continue;
         if (!slots[i]) {
             slots[i] = At(o, i) ? At(o, i) : At(t, i) ? At(t, i) : At(b, i);
-            if (i >= merge.Kept)
+            if (removed)
                 merge.Conflicts.push_back({i, Owned(At(b, i)), Owned(At(o, i)), Owned(At(t, i)), true});
         }
         merge.Merged.push_back(*slots[i]);
@@ -87,6 +110,13 @@ TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, con
             merge.TheirsAdded.push_back(where->second);
         }
     }
+    // Past BASE's list, each side's cells name what its own list holds
+    // there: where the two differ, BASE's cells name neither.
+    for (std::size_t i = b.size(); i < std::min(o.size(), t.size()); ++i)
+        if (o[i] != t[i]) {
+            merge.Contested.push_back(static_cast<std::int32_t>(i));
+            merge.Conflicts.push_back({i, std::nullopt, Owned(o[i]), Owned(t[i])});
+        }
     return merge;
 }
 
