@@ -476,13 +476,20 @@ private:
     bool Resume = false;
 };
 
-// A save that dies part way, as a killed one does: its temporary file
-// stays behind, unlocked. `failing` are made to fail for it (ToolRun.h).
-void LeaveTemporaryBehind(const std::string& target, const std::vector<FailingCall>& failing = {})
+// A file system without files that have no name (O_TMPFILE), as FAT or
+// some network ones: there a save's temporary has a name while it is written.
+const FailingCall NoUnnamedFiles = {.Number = SYS_openat, .Error = EOPNOTSUPP, .FlagsArgument = 2,
+                                    .Flags = O_TMPFILE & ~O_DIRECTORY};
+
+// A save that dies part way, as a killed one does, where its temporary file
+// has a name (NoUnnamedFiles, and `failing` besides; ToolRun.h): that file
+// stays behind, unlocked.
+void LeaveTemporaryBehind(const std::string& target, std::vector<FailingCall> failing = {})
 {
+    failing.push_back(NoUnnamedFiles);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!failing.empty() && !MakeCallsFail(failing))
+        if (!MakeCallsFail(failing))
             ::_exit(2);
         struct Die : ProgressSink {
             bool Report(std::uint64_t, std::uint64_t) override { ::_exit(0); }
@@ -504,6 +511,8 @@ void LeaveTemporaryBehind(const std::string& target, const std::vector<FailingCa
 // process number means nothing), leaves that file alone. A temporary no
 // one holds is left over from a killed save and is removed; files that
 // merely look like temporaries, to a person or by their name's form, stay.
+// The first save runs as on a file system without unnamed files, where its
+// temporary has a name all the while.
 TEST(StaleTemporaries, OnlyTheProgramsOwnUnlockedTemporariesAreRemoved)
 {
     TempFolder folder;
@@ -529,6 +538,8 @@ TEST(StaleTemporaries, OnlyTheProgramsOwnUnlockedTemporariesAreRemoved)
     std::exception_ptr failure;
     std::thread first([&] {
         try {
+            if (!MakeCallsFail({NoUnnamedFiles})) // for this thread only
+                throw std::runtime_error("the system cannot make calls fail (seccomp)");
             SaveMapToPath(target, MapFileView{map.Name, map.Textures, false, map.Tiles}, &pause);
         } catch (...) {
             failure = std::current_exception();
@@ -579,8 +590,7 @@ TEST(StaleTemporaries, FileSystemsWithoutLocksOrUnnamedFiles)
     };
     const std::vector<Case> cases = {
         {"without locks (some network file systems)", {.Number = SYS_flock, .Error = ENOLCK}, false},
-        {"without unnamed files (FAT, network file systems)",
-         {.Number = SYS_openat, .Error = EOPNOTSUPP, .FlagsArgument = 2, .Flags = O_TMPFILE & ~O_DIRECTORY}, true},
+        {"without unnamed files (FAT, network file systems)", NoUnnamedFiles, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

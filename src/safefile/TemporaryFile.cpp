@@ -101,12 +101,57 @@ bool Lock(int fd)
     failure.FailWith(error);
 }
 
-// The temporary made without a name (O_TMPFILE) and linked in once it is
-// locked and prepared: there is no moment at which it has a name but no lock.
+// Links the file `fd`, which has no name, into `folder` as `as`: through
+// /proc, or where there is none by the handle itself, which needs a
+// privilege. 0, or the system's error.
+int LinkUnnamed(int fd, int folder, const std::string& as)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), folder, as.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    return ::linkat(fd, "", folder, as.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// Links the file `fd`, which has no name, in under its proven name, with
+// other random digits while one is taken. The name, or empty and the
+// system's error in `error`.
+std::string LinkUnderProvenName(int folder, const std::string& prefix, const std::string& name, int fd, int& error,
+                                const FileFailure& failure)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        failure.FailWith(errno);
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = ProvenName(prefix, name, RandomDigitsText(), info.st_ino);
+        error = LinkUnnamed(fd, folder, candidate);
+        if (error == 0)
+            return candidate;
+        if (error != EEXIST || attempt == 100)
+            return {};
+    }
+}
+
+// Whether the file `fd` can be linked in later without a privilege: its
+// /proc/self/fd entry leads to it.
+bool LinkableThroughProc(int fd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    struct stat through {}, own {};
+    return ::stat(self.c_str(), &through) == 0 && ::fstat(fd, &own) == 0 && through.st_dev == own.st_dev
+        && through.st_ino == own.st_ino;
+}
+
+// The temporary made without a name (O_TMPFILE), locked and prepared. It
+// gets a name only once it is complete (LinkTemporary), so there is no
+// moment at which it has a name but no lock, nor one at which a killed
+// save leaves it behind. Without /proc, linking it then would need a
+// privilege it may not have: it is linked in at once, as far as it can be.
 // An invalid handle where the file system cannot make such files.
 TemporaryFile CreateUnnamed(int folder, const std::string& folderPath, const std::string& prefix,
-                            const std::string& name, mode_t mode, const std::function<void(int)>& prepare,
-                            const FileFailure& failure)
+                            const std::string& name, mode_t mode,
+                            const std::function<void(int)>& prepare, const FileFailure& failure)
 {
     TemporaryFile temporary;
     FileHandle file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
@@ -117,35 +162,24 @@ TemporaryFile CreateUnnamed(int folder, const std::string& folderPath, const std
     }
     temporary.Locked = Lock(file.Get());
     prepare(file.Get());
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        failure.FailWith(errno);
-    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
-    for (int attempt = 0;; ++attempt) {
-        const std::string candidate = ProvenName(prefix, name, RandomDigitsText(), info.st_ino);
-        int linked = ::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) {
-            // No /proc: by the handle itself, which needs a privilege.
-            linked = ::linkat(file.Get(), "", folder, candidate.c_str(), AT_EMPTY_PATH);
-            if (linked != 0 && errno != EEXIST)
-                return TemporaryFile{}; // made the other way
-        }
-        if (linked == 0) {
-            temporary.File = std::move(file);
-            temporary.Name = candidate;
-            return temporary;
-        }
-        if (errno != EEXIST || attempt == 100)
-            failure.FailWith(errno);
+    if (!LinkableThroughProc(file.Get())) {
+        int error = 0;
+        temporary.Name = LinkUnderProvenName(folder, prefix, name, file.Get(), error, failure);
+        if (temporary.Name.empty() && error == EEXIST)
+            failure.FailWith(error);
+        if (temporary.Name.empty())
+            return TemporaryFile{}; // made the other way
     }
+    temporary.File = std::move(file);
+    return temporary;
 }
 
 // The same on file systems without unnamed files: made under a name that
 // proves nothing, locked and prepared, then renamed to its proper name. A
 // save killed in that moment leaves a file no save removes.
 TemporaryFile CreateNamed(int folder, const std::string& folderPath, const std::string& prefix,
-                          const std::string& name, mode_t mode, const std::function<void(int)>& prepare,
-                          const FileFailure& failure)
+                          const std::string& name, mode_t mode,
+                          const std::function<void(int)>& prepare, const FileFailure& failure)
 {
     TemporaryFile temporary;
     std::string provisional;
@@ -182,6 +216,20 @@ TemporaryFile CreateTemporary(int folder, const std::string& folderPath, const s
     if (temporary.File.Get() >= 0)
         return temporary;
     return CreateNamed(folder, folderPath, prefix, name, mode, prepare, failure);
+}
+
+bool LinkTemporary(int folder, const std::string& name, TemporaryFile& temporary, const FileFailure& failure)
+{
+    const int fd = temporary.File.Get();
+    int error = LinkUnnamed(fd, folder, name);
+    if (error == 0)
+        return true;
+    if (error != EEXIST)
+        failure.FailWith(error);
+    temporary.Name = LinkUnderProvenName(folder, TemporaryPrefix(folder, name), name, fd, error, failure);
+    if (temporary.Name.empty())
+        failure.FailWith(error);
+    return false;
 }
 
 void RemoveStaleTemporaries(int folder, const std::string& name)
