@@ -102,7 +102,7 @@ void FileReplacement::RemoveStaleTemporaries()
 {
     ReadableFolder = FileHandle(::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (ReadableFolder.Get() >= 0)
-        talvor::RemoveStaleTemporaries(ReadableFolder.Get(), Target.Name);
+        talvor::RemoveStaleTemporaries(ReadableFolder.Get(), Target.Existing);
 }
 
 void FileReplacement::CreateTemporary()

@@ -21,9 +21,9 @@ namespace talvor {
 // The target is the file the path names after following symbolic links, as
 // FindSaveTarget finds and refuses it. The bytes go to a temporary file
 // beside it (TemporaryFile), which where the file system allows it has no
-// name until Replace(); temporaries of the same target that this program
-// made and that no process holds are left over from killed saves and are
-// removed. Finish() gives the temporary the old file's permissions
+// name until Replace(); temporaries in that folder, of any file, that this
+// program made and that no process holds are left over from killed saves
+// and are removed. Finish() gives the temporary the old file's permissions
 // and extended attributes and flushes it to disk, and Replace() puts it in
 // the target's place (a rename, or a link where nothing has the name yet).
 // The owner and group are kept too; when they cannot be (another user's

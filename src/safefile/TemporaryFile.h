@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace talvor {
@@ -18,7 +19,8 @@ namespace talvor {
 // (LinkTemporary), so a save killed before then leaves nothing behind.
 // Otherwise, and from then on, it is named ".NAME.tmp-" and 20 hexadecimal
 // digits (NAME cut so that the whole name fits). Of the digits, 8 are random
-// and 12 check NAME, those 8 and the file's own inode number. No name a
+// and 12 check NAME as the name holds it (cut or not), those 8 and the
+// file's own inode number, so that the name alone proves it. No name a
 // person types, and no copy of such a file, checks: a file whose name
 // checks is one this program made, and nothing else is ever taken for a
 // temporary.
@@ -41,10 +43,12 @@ TemporaryFile CreateTemporary(int folder, const std::string& folderPath, const s
 // temporary name, for the caller to rename over `name` (false).
 bool LinkTemporary(int folder, const std::string& name, TemporaryFile& temporary, const FileFailure& failure);
 
-// Removes the temporaries of `name` in `folder` (open for reading) that this
-// program made and that no process holds a lock on: their save was killed.
-// A save in progress, in any process or PID namespace, holds its lock until
-// it is done; where locks cannot be taken, nothing is removed.
-void RemoveStaleTemporaries(int folder, const std::string& name);
+// Removes from `folder` (open for reading) the temporaries, of any file,
+// that this program made and that no process holds a lock on: their saves
+// were killed. A save in progress, in any process or PID namespace, holds
+// its lock until it is done; where locks cannot be taken, nothing is
+// removed. `replaced`, the file a save is about to replace, is never
+// removed, whatever its name. One pass over the folder.
+void RemoveStaleTemporaries(int folder, const std::optional<struct stat>& replaced);
 
 } // namespace talvor
