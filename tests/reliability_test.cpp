@@ -16,7 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -146,6 +149,153 @@ TEST_F(KillTest, KilledRenderLeavesTheOldImageOrTheNewOne)
                 outcome.Completed);
     EXPECT_EQ(outcome.Torn, 0);
     EXPECT_LT(outcome.Completed, outcome.Kills);
+}
+
+namespace {
+
+// The size of the regular file in `folder` (as the system spells it) that
+// process `pid` has open for writing, other than the inode `other` (the
+// file it replaces, which it holds too): the new file a save writes, which
+// the system names "FOLDER/#INODE (deleted)" while it has no name. -1 when
+// there is none.
+off_t WrittenFileSize(pid_t pid, const std::string& folder, ino_t other)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    for (const std::string& fd : FolderEntries(proc + "/fd")) {
+        const std::string link = proc + "/fd/" + fd;
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+        struct stat info {};
+        if (length <= 0 || std::string(target.data(), static_cast<std::size_t>(length)).rfind(folder + "/", 0) != 0
+            || ::stat(link.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_ino == other)
+            continue;
+        std::ifstream fdinfo(proc + "/fdinfo/" + fd);
+        std::string field;
+        unsigned long flags = 0;
+        while (fdinfo >> field && field != "flags:") {
+        }
+        if (fdinfo >> std::oct >> flags && (flags & O_ACCMODE) != O_RDONLY)
+            return info.st_size;
+    }
+    return -1;
+}
+
+bool CanMakeUnnamedFiles(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+struct KilledWrites {
+    int Caught = 0; // killed while the new file was partly written
+    std::vector<std::string> Faults;
+};
+
+using Writer = std::function<std::vector<std::string>(const std::string& out)>;
+
+// Runs `writer(out)` `kills` times, each time to a new name (as git's merge
+// driver writes to a new .merge_file_XXXXXX each run) that starts as a copy
+// of `old`, and kills it while the new file is partly written: first a
+// stop, so that what is seen is what the kill finds. After each kill the
+// folder must hold what it held before and `out`, with the old bytes.
+
+KilledWrites KillWhileWriting(const TempFolder& folder, const Writer& writer, const std::string& old, int kills)
+{
+    KilledWrites result;
+    char* const real = ::realpath(folder.Path.c_str(), nullptr);
+    const std::string place = real ? real : folder.Path;
+    std::free(real);
+    const std::uint64_t oldPrint = Fingerprint(old);
+    // How large the new file grows, from an undisturbed run.
+    const std::string probe = folder.File(".merge_file_probe");
+    WriteFile(probe, ReadFile(old));
+    int status = 0;
+    ::waitpid(Spawn(writer(probe)), &status, 0);
+    const off_t full = static_cast<off_t>(ReadFile(probe).size());
+    ::unlink(probe.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.Faults.push_back("an undisturbed run failed");
+        return result;
+    }
+    std::vector<std::string> before = folder.Entries();
+    for (int i = 0; i < kills; ++i) {
+        const std::string name = ".merge_file_" + std::to_string(i);
+        const std::string out = folder.File(name);
+        WriteFile(out, ReadFile(old));
+        const off_t at = full * (2 * i + 1) / (2 * kills); // spread over the write
+        struct stat replaced {};
+        ::stat(out.c_str(), &replaced);
+        const pid_t child = Spawn(writer(out));
+        bool killed = false;
+        while (!killed && ::waitpid(child, &status, WNOHANG) == 0) {
+            if (WrittenFileSize(child, place, replaced.st_ino) < at)
+                continue;
+            ::kill(child, SIGSTOP);
+            if (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status))
+                break; // it ended first
+            const off_t size = WrittenFileSize(child, place, replaced.st_ino);
+            if (size > 0 && size < full) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                killed = true;
+            } else {
+                ::kill(child, SIGCONT);
+            }
+        }
+        if (!killed) {
+            ::waitpid(child, &status, 0);
+            ::unlink(out.c_str());
+            continue;
+        }
+        ++result.Caught;
+        std::vector<std::string> expected = before, now = folder.Entries();
+        expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        std::sort(now.begin(), now.end());
+        if (now != expected)
+            result.Faults.push_back("killed at " + std::to_string(at) + " of " + std::to_string(full)
+                                    + " bytes: the folder holds " + ::testing::PrintToString(now));
+        if (Fingerprint(out) != oldPrint)
+            result.Faults.push_back("killed at " + std::to_string(at) + " bytes: " + name + " was changed");
+        ::unlink(out.c_str());
+    }
+    return result;
+}
+
+} // namespace
+
+// Where the file system can make a file without a name, a write killed
+// before it is complete leaves nothing a person or `git add -A` would see:
+// no temporary file, under any name, and the old file as it was.
+TEST_F(KillTest, KilledWhileWritingLeavesNoNewNameWhereFilesCanBeUnnamed)
+{
+    if (!CanMakeUnnamedFiles(folder.Path))
+        GTEST_SKIP() << "the test folder's file system cannot make files without a name (O_TMPFILE)";
+    struct Case {
+        std::string Name;
+        Writer Write;
+    };
+    const std::vector<Case> cases = {
+        {"copy", [&](const std::string& out) { return std::vector<std::string>{TLVTOOL_PATH, "copy", source, out}; }},
+        {"render",
+         [&](const std::string& out) {
+             return std::vector<std::string>{TLVTOOL_PATH, "render", source, out, "--cell", "3"};
+         }},
+        {"merge-git (git's merge driver, writing OURS)",
+         [&](const std::string& out) {
+             return std::vector<std::string>{TLVTOOL_PATH, "merge-git", old, out, source, "map.tlv"};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const KilledWrites result = KillWhileWriting(folder, c.Write, old, 6);
+        std::printf("%s: %d kills while writing\n", c.Name.c_str(), result.Caught);
+        EXPECT_GT(result.Caught, 0) << "no kill landed while the file was being written";
+        EXPECT_EQ(result.Faults, std::vector<std::string>{});
+    }
 }
 
 // The same harness catches a writer that replaces the file in place.

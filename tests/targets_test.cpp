@@ -476,13 +476,20 @@ private:
     bool Resume = false;
 };
 
-// A save that dies part way, as a killed one does: its temporary file
-// stays behind, unlocked. `failing` are made to fail for it (ToolRun.h).
-void LeaveTemporaryBehind(const std::string& target, const std::vector<FailingCall>& failing = {})
+// A file system without files that have no name (O_TMPFILE), as FAT or
+// some network ones: there a save's temporary has a name while it is written.
+const FailingCall NoUnnamedFiles = {.Number = SYS_openat, .Error = EOPNOTSUPP, .FlagsArgument = 2,
+                                    .Flags = O_TMPFILE & ~O_DIRECTORY};
+
+// A save that dies part way, as a killed one does, where its temporary file
+// has a name (NoUnnamedFiles, and `failing` besides; ToolRun.h): that file
+// stays behind, unlocked.
+void LeaveTemporaryBehind(const std::string& target, std::vector<FailingCall> failing = {})
 {
+    failing.push_back(NoUnnamedFiles);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!failing.empty() && !MakeCallsFail(failing))
+        if (!MakeCallsFail(failing))
             ::_exit(2);
         struct Die : ProgressSink {
             bool Report(std::uint64_t, std::uint64_t) override { ::_exit(0); }
@@ -504,6 +511,8 @@ void LeaveTemporaryBehind(const std::string& target, const std::vector<FailingCa
 // process number means nothing), leaves that file alone. A temporary no
 // one holds is left over from a killed save and is removed; files that
 // merely look like temporaries, to a person or by their name's form, stay.
+// The first save runs as on a file system without unnamed files, where its
+// temporary has a name all the while.
 TEST(StaleTemporaries, OnlyTheProgramsOwnUnlockedTemporariesAreRemoved)
 {
     TempFolder folder;
@@ -529,6 +538,8 @@ TEST(StaleTemporaries, OnlyTheProgramsOwnUnlockedTemporariesAreRemoved)
     std::exception_ptr failure;
     std::thread first([&] {
         try {
+            if (!MakeCallsFail({NoUnnamedFiles})) // for this thread only
+                throw std::runtime_error("the system cannot make calls fail (seccomp)");
             SaveMapToPath(target, MapFileView{map.Name, map.Textures, false, map.Tiles}, &pause);
         } catch (...) {
             failure = std::current_exception();
@@ -565,6 +576,110 @@ TEST(StaleTemporaries, OnlyTheProgramsOwnUnlockedTemporariesAreRemoved)
         EXPECT_EQ(ReadFile(folder.File(name)), "notes");
 }
 
+namespace {
+
+// Leaves a killed save's temporary of `name` in `folder` (LeaveTemporaryBehind)
+// and returns that temporary's name.
+std::string LeftoverOf(const TempFolder& folder, const std::string& name)
+{
+    const std::vector<std::string> before = TemporaryFiles(folder);
+    LeaveTemporaryBehind(folder.File(name));
+    for (const std::string& entry : TemporaryFiles(folder))
+        if (std::find(before.begin(), before.end(), entry) == before.end())
+            return entry;
+    ADD_FAILURE() << "no temporary of " << name << " was left";
+    return "missing";
+}
+
+} // namespace
+
+// Any save into a folder removes the temporaries that killed saves of other
+// files there left (git's merge driver writes to a new name every run, so a
+// save of the same name never comes), by the same proof: the name checks,
+// no process holds it, it is a regular file. A file saved to under such a
+// name is replaced, not removed.
+TEST(StaleTemporaries, KilledSavesOfOtherFilesInTheFolderAreRemoved)
+{
+    TempFolder folder;
+    std::vector<int> locks;
+    auto WriteNote = [&](const std::string& name) {
+        WriteFile(folder.File(name), "notes");
+        return name;
+    };
+    struct Case {
+        std::string Name;
+        std::function<std::string()> Make; // returns the file's name
+        bool Removed;
+    };
+    const std::vector<Case> cases = {
+        {"a killed save's of another file", [&] { return LeftoverOf(folder, "other.tlv"); }, true},
+        {"a killed save's of a name cut to fit", [&] { return LeftoverOf(folder, std::string(250, 'n') + ".tlv"); },
+         true},
+        {"a killed save's of a name like git's", [&] { return LeftoverOf(folder, ".merge_file_AbC123"); }, true},
+        {"one a running save holds (locked)",
+         [&] {
+             const std::string name = LeftoverOf(folder, "running.tlv");
+             const int fd = ::open(folder.File(name).c_str(), O_RDONLY | O_CLOEXEC);
+             EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+             locks.push_back(fd);
+             return name;
+         },
+         false},
+        {"a person's note", [&] { return WriteNote(".k.tlv.tmp-notes1"); }, false},
+        {"20 digits that do not check", [&] { return WriteNote(".k.tlv.tmp-0123456789abcdef0123"); }, false},
+        {"a killed save's given another NAME",
+         [&] {
+             const std::string name = LeftoverOf(folder, "moved.tlv"), renamed = ".kept" + name.substr(6);
+             EXPECT_EQ(::rename(folder.File(name).c_str(), folder.File(renamed).c_str()), 0);
+             return renamed;
+         },
+         false},
+        {"a copy of a killed save's under its name",
+         [&] {
+             // Made while the original is there, so that it is another inode.
+             const std::string name = LeftoverOf(folder, "copied.tlv"), copy = folder.File("copy");
+             WriteFile(copy, ReadFile(folder.File(name)));
+             EXPECT_EQ(::rename(copy.c_str(), folder.File(name).c_str()), 0);
+             return name;
+         },
+         false},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases)
+        names.push_back(c.Make());
+    // Saved to by its name, a killed save's temporary is the file replaced:
+    // it keeps its name until the new one takes its place.
+    const std::string saved = folder.File(LeftoverOf(folder, "saved.tlv"));
+    ASSERT_EQ(::chmod(saved.c_str(), 0604), 0);
+    const std::string oldBytes = ReadFile(saved);
+
+    MapFileContents map;
+    map.Name = "Saved";
+    map.Tiles = TileGrid::CreateReset(30, 30);
+    PausedSave pause;
+    std::exception_ptr failure;
+    std::thread save([&] {
+        try {
+            SaveMapToPath(saved, MapFileView{map.Name, map.Textures, false, map.Tiles}, &pause);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    pause.WaitUntilStarted();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(Lstat(folder.File(names[i])).st_mode == 0, cases[i].Removed) << names[i];
+    }
+    EXPECT_TRUE(ReadFile(saved) == oldBytes) << "the file saved to lost its name before it was replaced";
+    pause.Continue();
+    save.join();
+    EXPECT_FALSE(failure) << "the save failed";
+    EXPECT_EQ(LoadMapFromPath(saved).Map.Name, "Saved");
+    EXPECT_EQ(Lstat(saved).st_mode & 07777, 0604u);
+    for (int fd : locks)
+        ::close(fd);
+}
+
 // File systems that lack what a save uses, made by letting that system call
 // fail: saves work all the same. Without locks no save can tell a live
 // temporary from a killed save's, so none is removed there; without unnamed
@@ -579,8 +694,7 @@ TEST(StaleTemporaries, FileSystemsWithoutLocksOrUnnamedFiles)
     };
     const std::vector<Case> cases = {
         {"without locks (some network file systems)", {.Number = SYS_flock, .Error = ENOLCK}, false},
-        {"without unnamed files (FAT, network file systems)",
-         {.Number = SYS_openat, .Error = EOPNOTSUPP, .FlagsArgument = 2, .Flags = O_TMPFILE & ~O_DIRECTORY}, true},
+        {"without unnamed files (FAT, network file systems)", NoUnnamedFiles, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

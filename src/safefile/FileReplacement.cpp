@@ -81,7 +81,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& ver
 
 FileReplacement::~FileReplacement()
 {
-    if (!Renamed && Temporary.File.Get() >= 0)
+    if (!Renamed && !Temporary.Name.empty())
         ::unlinkat(Target.Folder.Get(), Temporary.Name.c_str(), 0);
 }
 
@@ -102,7 +102,7 @@ void FileReplacement::RemoveStaleTemporaries()
 {
     ReadableFolder = FileHandle(::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (ReadableFolder.Get() >= 0)
-        talvor::RemoveStaleTemporaries(ReadableFolder.Get(), Target.Name);
+        talvor::RemoveStaleTemporaries(ReadableFolder.Get(), Target.Existing);
 }
 
 void FileReplacement::CreateTemporary()
@@ -176,6 +176,30 @@ std::string FileReplacement::HardLinkNote() const
            + (others == 1 ? " name keeps" : " names keep") + " the old contents";
 }
 
+// False with errno set when the rename fails.
+bool FileReplacement::PutInPlace()
+{
+    const int folder = Target.Folder.Get();
+    const char* const name = Target.Name.c_str();
+    if (Temporary.Name.empty()) {
+        // Made without a name, it gets one only now that it is complete: the
+        // target's own where nothing has that name, as the rename below.
+        if (LinkTemporary(folder, Target.Name, Temporary, Failure))
+            return true;
+        RequireRegularOrNothing();
+        return ::renameat(folder, Temporary.Name.c_str(), folder, name) == 0;
+    }
+    const char* const temporary = Temporary.Name.c_str();
+    int renamed = ::renameat2(folder, temporary, folder, name, RENAME_NOREPLACE);
+    if (renamed != 0 && errno == EEXIST) {
+        RequireRegularOrNothing();
+        renamed = ::renameat(folder, temporary, folder, name);
+    } else if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) { // a file system without it
+        renamed = ::renameat(folder, temporary, folder, name);
+    }
+    return renamed == 0;
+}
+
 std::vector<std::string> FileReplacement::Replace()
 {
     RequireRegularOrNothing();
@@ -187,17 +211,7 @@ std::vector<std::string> FileReplacement::Replace()
     FileHandle oldFile = std::move(Target.File);
     if (!(Target.Existing && Target.Existing->st_nlink == 1 && CanHoldReplacedFile(Target.Folder.Get())))
         oldFile.Reset();
-    const int folder = Target.Folder.Get();
-    const char* const temporary = Temporary.Name.c_str();
-    const char* const name = Target.Name.c_str();
-    int renamed = ::renameat2(folder, temporary, folder, name, RENAME_NOREPLACE);
-    if (renamed != 0 && errno == EEXIST) {
-        RequireRegularOrNothing();
-        renamed = ::renameat(folder, temporary, folder, name);
-    } else if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) { // a file system without it
-        renamed = ::renameat(folder, temporary, folder, name);
-    }
-    if (renamed != 0)
+    if (!PutInPlace())
         throw FileError(SystemErrorText("Cannot replace", Path(), errno));
     Renamed = true;
     // Make the rename itself durable; the file is complete either way.

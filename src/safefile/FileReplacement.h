@@ -20,13 +20,15 @@ namespace talvor {
 //
 // The target is the file the path names after following symbolic links, as
 // FindSaveTarget finds and refuses it. The bytes go to a temporary file
-// beside it (TemporaryFile); temporaries of the same target that this
+// beside it (TemporaryFile), which where the file system allows it has no
+// name until Replace(); temporaries in that folder, of any file, that this
 // program made and that no process holds are left over from killed saves
 // and are removed. Finish() gives the temporary the old file's permissions
-// and extended attributes and flushes it to disk, and Replace() renames it
-// over the target. The owner and group are kept too; when they cannot be
-// (another user's file, saved by someone who may not give files away), the
-// save is refused before anything is written. A file with several names
+// and extended attributes and flushes it to disk, and Replace() puts it in
+// the target's place (a rename, or a link where nothing has the name yet).
+// The owner and group are kept too; when they cannot be (another user's
+// file, saved by someone who may not give files away), the save is refused
+// before anything is written. A file with several names
 // (hard links) is replaced under this name only, and Replace() says so.
 //
 // A write past the file size limit (ulimit -f) fails with "File too large"
@@ -54,7 +56,7 @@ public:
     // Gives the temporary the old file's permissions and extended
     // attributes and flushes it to disk. Throws FileError.
     void Finish();
-    // Renames the finished temporary over the target and flushes the
+    // Puts the finished temporary in the target's place and flushes the
     // folder. Returns what the user should hear besides success: a hard
     // link split, extended attributes that could not be kept.
     std::vector<std::string> Replace();
@@ -73,6 +75,7 @@ private:
     void KeepExtendedAttributes();
     void KeepMode();
     void RequireRegularOrNothing() const;
+    bool PutInPlace();
     std::string HardLinkNote() const;
 
     FileFailure Failure;

@@ -43,7 +43,9 @@ std::string Hex(std::uint64_t value, std::size_t digits)
     return text;
 }
 
-// The 12 digits that tie a temporary's name to the file itself (FNV-1a).
+// The 12 digits that tie a temporary's name to the file itself (FNV-1a):
+// `name` is the NAME part of the temporary's own name, so that the name
+// alone proves it, whichever file it was made for.
 std::string CheckDigitsFor(const std::string& name, const std::string& random, ino_t inode)
 {
     std::uint64_t hash = 14695981039346656037ull;
@@ -64,18 +66,38 @@ std::string RandomDigitsText()
     return Hex(random(), RandomDigits);
 }
 
-// The name a temporary of `name` with inode `inode` has.
-std::string ProvenName(const std::string& prefix, const std::string& name, const std::string& random, ino_t inode)
+// The NAME in ".NAME.tmp-".
+std::string NameIn(const std::string& prefix)
 {
-    return prefix + random + CheckDigitsFor(name, random, inode);
+    return prefix.substr(1, prefix.size() - 1 - TemporaryMark.size());
+}
+
+// The name that proves the file `inode` a temporary made with `prefix`.
+std::string ProvenName(const std::string& prefix, const std::string& random, ino_t inode)
+{
+    return prefix + random + CheckDigitsFor(NameIn(prefix), random, inode);
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// The ".NAME.tmp-" of `entry` when it has a temporary's form (that prefix
+// and 20 hexadecimal digits), otherwise empty. Checks the name only.
+std::string TemporaryPrefixOf(const std::string& entry)
+{
+    const std::size_t mark = TemporaryMark.size();
+    if (entry.size() <= 1 + mark + SuffixDigits || entry[0] != '.')
+        return {};
+    const std::size_t prefixSize = entry.size() - SuffixDigits;
+    if (entry.compare(prefixSize - mark, mark, TemporaryMark) != 0
+        || !std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefixSize), entry.end(), IsHexDigit))
+        return {};
+    return entry.substr(0, prefixSize);
 }
 
 // True when `entry` is the name this program gave the file `inode`.
-bool IsProvenName(const std::string& entry, const std::string& prefix, const std::string& name, ino_t inode)
+bool IsProvenName(const std::string& entry, const std::string& prefix, ino_t inode)
 {
-    if (entry.size() != prefix.size() + SuffixDigits || entry.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    return entry == ProvenName(prefix, name, entry.substr(prefix.size(), RandomDigits), inode);
+    return entry == ProvenName(prefix, entry.substr(prefix.size(), RandomDigits), inode);
 }
 
 // Where the file system has no locks (some network ones) the temporary goes
@@ -101,12 +123,56 @@ bool Lock(int fd)
     failure.FailWith(error);
 }
 
-// The temporary made without a name (O_TMPFILE) and linked in once it is
-// locked and prepared: there is no moment at which it has a name but no lock.
+// Links the file `fd`, which has no name, into `folder` as `as`: through
+// /proc, or where there is none by the handle itself, which needs a
+// privilege. 0, or the system's error.
+int LinkUnnamed(int fd, int folder, const std::string& as)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), folder, as.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    return ::linkat(fd, "", folder, as.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// Links the file `fd`, which has no name, in under its proven name, with
+// other random digits while one is taken. The name, or empty and the
+// system's error in `error`.
+std::string LinkUnderProvenName(int folder, const std::string& prefix, int fd, int& error,
+                                const FileFailure& failure)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        failure.FailWith(errno);
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = ProvenName(prefix, RandomDigitsText(), info.st_ino);
+        error = LinkUnnamed(fd, folder, candidate);
+        if (error == 0)
+            return candidate;
+        if (error != EEXIST || attempt == 100)
+            return {};
+    }
+}
+
+// Whether the file `fd` can be linked in later without a privilege: its
+// /proc/self/fd entry leads to it.
+bool LinkableThroughProc(int fd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    struct stat through {}, own {};
+    return ::stat(self.c_str(), &through) == 0 && ::fstat(fd, &own) == 0 && through.st_dev == own.st_dev
+        && through.st_ino == own.st_ino;
+}
+
+// The temporary made without a name (O_TMPFILE), locked and prepared. It
+// gets a name only once it is complete (LinkTemporary), so there is no
+// moment at which it has a name but no lock, nor one at which a killed
+// save leaves it behind. Without /proc, linking it then would need a
+// privilege it may not have: it is linked in at once, as far as it can be.
 // An invalid handle where the file system cannot make such files.
-TemporaryFile CreateUnnamed(int folder, const std::string& folderPath, const std::string& prefix,
-                            const std::string& name, mode_t mode, const std::function<void(int)>& prepare,
-                            const FileFailure& failure)
+TemporaryFile CreateUnnamed(int folder, const std::string& folderPath, const std::string& prefix, mode_t mode,
+                            const std::function<void(int)>& prepare, const FileFailure& failure)
 {
     TemporaryFile temporary;
     FileHandle file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
@@ -117,35 +183,23 @@ TemporaryFile CreateUnnamed(int folder, const std::string& folderPath, const std
     }
     temporary.Locked = Lock(file.Get());
     prepare(file.Get());
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        failure.FailWith(errno);
-    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
-    for (int attempt = 0;; ++attempt) {
-        const std::string candidate = ProvenName(prefix, name, RandomDigitsText(), info.st_ino);
-        int linked = ::linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) {
-            // No /proc: by the handle itself, which needs a privilege.
-            linked = ::linkat(file.Get(), "", folder, candidate.c_str(), AT_EMPTY_PATH);
-            if (linked != 0 && errno != EEXIST)
-                return TemporaryFile{}; // made the other way
-        }
-        if (linked == 0) {
-            temporary.File = std::move(file);
-            temporary.Name = candidate;
-            return temporary;
-        }
-        if (errno != EEXIST || attempt == 100)
-            failure.FailWith(errno);
+    if (!LinkableThroughProc(file.Get())) {
+        int error = 0;
+        temporary.Name = LinkUnderProvenName(folder, prefix, file.Get(), error, failure);
+        if (temporary.Name.empty() && error == EEXIST)
+            failure.FailWith(error);
+        if (temporary.Name.empty())
+            return TemporaryFile{}; // made the other way
     }
+    temporary.File = std::move(file);
+    return temporary;
 }
 
 // The same on file systems without unnamed files: made under a name that
 // proves nothing, locked and prepared, then renamed to its proper name. A
 // save killed in that moment leaves a file no save removes.
-TemporaryFile CreateNamed(int folder, const std::string& folderPath, const std::string& prefix,
-                          const std::string& name, mode_t mode, const std::function<void(int)>& prepare,
-                          const FileFailure& failure)
+TemporaryFile CreateNamed(int folder, const std::string& folderPath, const std::string& prefix, mode_t mode,
+                          const std::function<void(int)>& prepare, const FileFailure& failure)
 {
     TemporaryFile temporary;
     std::string provisional;
@@ -162,7 +216,7 @@ TemporaryFile CreateNamed(int folder, const std::string& folderPath, const std::
         struct stat info {};
         if (::fstat(temporary.File.Get(), &info) != 0)
             failure.FailWith(errno);
-        temporary.Name = ProvenName(prefix, name, RandomDigitsText(), info.st_ino);
+        temporary.Name = ProvenName(prefix, RandomDigitsText(), info.st_ino);
         if (::renameat(folder, provisional.c_str(), folder, temporary.Name.c_str()) != 0)
             failure.FailWith(errno);
     } catch (...) {
@@ -172,21 +226,36 @@ TemporaryFile CreateNamed(int folder, const std::string& folderPath, const std::
     return temporary;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 } // namespace
 
 TemporaryFile CreateTemporary(int folder, const std::string& folderPath, const std::string& name, mode_t mode,
                               const std::function<void(int fd)>& prepare, const FileFailure& failure)
 {
     const std::string prefix = TemporaryPrefix(folder, name);
-    TemporaryFile temporary = CreateUnnamed(folder, folderPath, prefix, name, mode, prepare, failure);
+    TemporaryFile temporary = CreateUnnamed(folder, folderPath, prefix, mode, prepare, failure);
     if (temporary.File.Get() >= 0)
         return temporary;
-    return CreateNamed(folder, folderPath, prefix, name, mode, prepare, failure);
+    return CreateNamed(folder, folderPath, prefix, mode, prepare, failure);
 }
 
-void RemoveStaleTemporaries(int folder, const std::string& name)
+bool LinkTemporary(int folder, const std::string& name, TemporaryFile& temporary, const FileFailure& failure)
 {
-    const std::string prefix = TemporaryPrefix(folder, name);
+    const int fd = temporary.File.Get();
+    int error = LinkUnnamed(fd, folder, name);
+    if (error == 0)
+        return true;
+    if (error != EEXIST)
+        failure.FailWith(error);
+    temporary.Name = LinkUnderProvenName(folder, TemporaryPrefix(folder, name), fd, error, failure);
+    if (temporary.Name.empty())
+        failure.FailWith(error);
+    return false;
+}
+
+void RemoveStaleTemporaries(int folder, const std::optional<struct stat>& replaced)
+{
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
@@ -197,22 +266,22 @@ void RemoveStaleTemporaries(int folder, const std::string& name)
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string found = entry->d_name;
-        if (found.size() != prefix.size() + SuffixDigits || found.compare(0, prefix.size(), prefix) != 0)
+        const std::string prefix = TemporaryPrefixOf(found);
+        if (prefix.empty())
             continue;
         // Proven by its name before it is opened, so that nothing else (a
         // device, say) is ever opened.
         struct stat info {}, now {};
         if (::fstatat(folder, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
-            || !IsProvenName(found, prefix, name, info.st_ino))
+            || !IsProvenName(found, prefix, info.st_ino) || (replaced && SameFile(info, *replaced)))
             continue;
         FileHandle file(::openat(folder, found.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (file.Get() < 0 || ::fstat(file.Get(), &now) != 0 || now.st_ino != info.st_ino || now.st_dev != info.st_dev)
+        if (file.Get() < 0 || ::fstat(file.Get(), &now) != 0 || !SameFile(now, info))
             continue;
         if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
             continue; // its save is still running, or this file system has no locks
         // Still the same file under that name: remove it while holding the lock.
-        if (::fstatat(folder, found.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == info.st_dev
-            && now.st_ino == info.st_ino)
+        if (::fstatat(folder, found.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, info))
             ::unlinkat(folder, found.c_str(), 0);
     }
     ::closedir(dir);
