@@ -10,6 +10,8 @@
 #include "ResizeAlignment.h"
 #include "TextureMerge.h"
 
+#include "MapCellGroup.h"
+
 #include <memory>
 #include <optional>
 #include <span>
@@ -69,6 +71,53 @@ private:
     std::uint64_t Height;
     std::uint64_t Index = 0;
     std::span<const TTile> Cells;
+    std::size_t At = 0;
+};
+
+// Two maps of one size read side by side (MapCellGroup), cell by cell:
+// where their files hold the same bytes, the cells are parsed once.
+class PairCursor {
+public:
+    PairCursor(MapCellStream& first, MapCellStream& second, const MapCellGroup::Tuning& tuning);
+    bool Done() const { return At >= Now.Cells[0].size(); }
+    const TTile& First() const { return Now.Cells[0][At]; }
+    const TTile& Second() const { return Now.Cells[1][At]; }
+    // Whether the two files hold the same bytes for this cell.
+    bool Same() const { return Now.Same; }
+    std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
+    std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
+    void Next();
+
+private:
+    MapCellGroup Group;
+    std::uint64_t Height;
+    std::uint64_t Index = 0;
+    MapCellGroup::Batch Now;
+    std::size_t At = 0;
+};
+
+// A stream read ahead on a thread of its own, cell by cell: the walk that
+// consumes it and the parsing overlap. Refusals come at the cell they name,
+// as from the stream itself.
+class ReadAheadCursor {
+public:
+    explicit ReadAheadCursor(MapCellStream& stream);
+    ~ReadAheadCursor();
+    ReadAheadCursor(const ReadAheadCursor&) = delete;
+    ReadAheadCursor& operator=(const ReadAheadCursor&) = delete;
+    bool Done() const { return At >= Cells.size(); }
+    const TTile& Cell() const { return Cells[At]; }
+    std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
+    std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
+    void Next();
+
+private:
+    class Reader;
+    void Take();
+    std::unique_ptr<Reader> Ahead;
+    std::uint64_t Height;
+    std::uint64_t Index = 0;
+    std::vector<TTile> Cells;
     std::size_t At = 0;
 };
 

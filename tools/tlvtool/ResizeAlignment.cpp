@@ -1,6 +1,5 @@
 #include "ResizeAlignment.h"
 
-#include "CellFields.h"
 #include "MapResize.h"
 
 #include <algorithm>
@@ -75,19 +74,25 @@ private:
     std::vector<std::uint64_t> Keys;
 };
 
-// What the file stores for `cell`, textures by name, as one number.
+// What the file stores for `cell`, textures by name, as one number: the
+// fields of its own kind of line (the reader clears the others), a flag as
+// set whatever byte holds it.
 std::uint64_t CellKey(const TTile& cell, const TextureKeys& textures)
 {
-    return WithLineFields(cell.Wall, [&](const auto& fields) {
-        std::uint64_t key = 0x243f6a8885a308d3ULL;
-        for (const CellField& field : fields) {
-            const std::uint64_t value = field.Kind == FieldKind::Texture
-                ? textures.Of(cell.*field.NumberMember)
-                : static_cast<std::uint32_t>(FieldValue(cell, field));
-            key = (key ^ value) * 0x100000001b3ULL;
-        }
-        return Mix(key);
-    });
+    constexpr std::uint64_t Prime = 0x100000001b3ULL;
+    std::uint64_t key = 0x243f6a8885a308d3ULL ^ textures.Of(cell.TopTexture);
+    if (cell.Wall) {
+        key = (key ^ (1u | (cell.Invis ? 2u : 0u) | (cell.Indes ? 4u : 0u))) * Prime;
+        key = (key ^ textures.Of(cell.NorthTexture)) * Prime;
+        key = (key ^ textures.Of(cell.SouthTexture)) * Prime;
+        key = (key ^ textures.Of(cell.EastTexture)) * Prime;
+        key = (key ^ textures.Of(cell.WestTexture)) * Prime;
+    } else {
+        const std::uint64_t flags = (cell.Spawn ? 1u : 0u) | (cell.Flag ? 2u : 0u) | (cell.Team ? 4u : 0u)
+            | (cell.Ice ? 8u : 0u) | (cell.Lava ? 16u : 0u) | (cell.Turret ? 32u : 0u) | (cell.Burst ? 64u : 0u);
+        key = (key ^ (flags << 1) ^ (std::uint64_t{static_cast<std::uint32_t>(cell.PowerType)} << 8)) * Prime;
+    }
+    return Mix(key);
 }
 
 // A kept content and where it lies: a run of `Cells` cells down column X
@@ -116,12 +121,13 @@ std::vector<Sample> Collect(MapCellStream& map, std::uint64_t mask)
         for (const TTile& cell : cells) {
             if (x > 0 && y > 0 && x + 1 < width && y + 1 < height) {
                 const std::uint64_t key = CellKey(cell, textures);
-                keep(Mix(key ^ 0x1ULL), y, 1);
+                keep(key, y, 1);
                 if (inRun >= RunCells - 1) {
-                    std::uint64_t run = 0x2ULL;
-                    for (const std::uint64_t earlier : before)
-                        run = Mix(run + earlier);
-                    keep(Mix(run + key), y - (RunCells - 1), RunCells);
+                    // Each place in the run weighs its key differently.
+                    std::uint64_t run = key;
+                    for (std::size_t k = 0; k < before.size(); ++k)
+                        run += before[k] * (0x9e3779b97f4a7c15ULL + 2 * k);
+                    keep(Mix(run), y - (RunCells - 1), RunCells);
                 }
                 std::rotate(before.begin(), before.begin() + 1, before.end());
                 before.back() = key;

@@ -25,9 +25,9 @@ public:
     bool Run(MergeTarget& target, MergeCounts& counts, const MergeListener* listener) override
     {
         const bool oursResized = Plan.OursResized;
-        CellCursor resized(oursResized ? Maps.Ours : Maps.Theirs), kept(oursResized ? Maps.Theirs : Maps.Ours);
-        // BASE has the kept side's size: the two move together.
-        CellCursor base(*Maps.Base);
+        ReadAheadCursor resized(oursResized ? Maps.Ours : Maps.Theirs);
+        // BASE has the kept side's size: the two are read side by side.
+        PairCursor kept(oursResized ? Maps.Theirs : Maps.Ours, *Maps.Base, Options.Tuning);
         const CellOffset offset = Plan.Offset;
         MergedCells merged(target);
         bool usesRemoved = false;
@@ -37,16 +37,15 @@ public:
                 && (resized.Done() || x < resized.X() || (x == resized.X() && y < resized.Y()));
             if (keptFirst) {
                 // A cell the resize cut: a change to it has nowhere to go.
-                const TTile& was = base.Cell();
-                if (!SameAsBase(kept.Cell(), was, Textures)) {
+                const TTile& was = kept.Second();
+                if (!SameAsBase(kept.First(), was, Textures)) {
                     ++counts.Conflicts;
                     if (listener)
                         (*listener)(Where(x, y, kept.X(), kept.Y()),
-                                    oursResized ? Maps.CellConflict(&was, nullptr, &kept.Cell(), "(cut by the resize)")
-                                                : Maps.CellConflict(&was, &kept.Cell(), nullptr, "(cut by the resize)"));
+                                    oursResized ? Maps.CellConflict(&was, nullptr, &kept.First(), "(cut by the resize)")
+                                                : Maps.CellConflict(&was, &kept.First(), nullptr, "(cut by the resize)"));
                 }
                 kept.Next();
-                base.Next();
                 continue;
             }
             if (kept.Done() || x != resized.X() || y != resized.Y()) {
@@ -61,9 +60,9 @@ public:
                 resized.Next();
                 continue;
             }
-            const TTile& was = base.Cell();
-            const TTile& ours = oursResized ? resized.Cell() : kept.Cell();
-            const TTile& theirs = oursResized ? kept.Cell() : resized.Cell();
+            const TTile& was = kept.Second();
+            const TTile& ours = oursResized ? resized.Cell() : kept.First();
+            const TTile& theirs = oursResized ? kept.First() : resized.Cell();
             TTile cell;
             const CellOutcome outcome = MergeCell(was, ours, theirs, Textures, Options.PreferTheirs, cell);
             Count(outcome, counts);
@@ -73,7 +72,6 @@ public:
             merged.Add(cell, outcome == CellOutcome::Conflict);
             resized.Next();
             kept.Next();
-            base.Next();
         }
         merged.Flush();
         Maps.RequireWhole();
