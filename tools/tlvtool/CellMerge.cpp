@@ -44,6 +44,8 @@ CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs,
 bool UsesRemovedTexture(CellOutcome outcome, bool preferTheirs, const TTile& ours, const TTile& theirs,
                         const TextureMerge& textures)
 {
+    if (textures.Kept >= textures.BaseCount)
+        return false; // the list lost nothing
     const bool fromTheirs = outcome == CellOutcome::Theirs || (outcome == CellOutcome::Conflict && preferTheirs);
     auto removed = [&](std::int32_t index) { return textures.Removed(index); };
     return fromTheirs ? UsesTexture(theirs, removed) : UsesTexture(ours, removed);

@@ -5,30 +5,18 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace talvor {
 
-PairCursor::PairCursor(MapCellStream& first, MapCellStream& second, const MapCellGroup::Tuning& tuning)
-    : Group({&first, &second}, tuning), Height(static_cast<std::uint64_t>(first.Header().Height)), Now(Group.Next())
-{
-}
-
-void PairCursor::Next()
-{
-    ++Index;
-    if (++At >= Now.Cells[0].size()) {
-        Now = Group.Next();
-        At = 0;
-    }
-}
-
-// Reads batches into buffers of its own, a few ahead of the cursor.
-class ReadAheadCursor::Reader {
+// Fills batches on a thread of its own, a few ahead of the one taking them.
+class BatchReader {
 public:
-    explicit Reader(MapCellStream& stream) : Stream(stream), Thread([this] { Read(); }) {}
-    ~Reader()
+    // `fill` reads the next batch into its argument; false after the last.
+    explicit BatchReader(std::function<bool(ReadBatch&)> fill) : Fill(std::move(fill)), Thread([this] { Read(); }) {}
+    ~BatchReader()
     {
         {
             std::lock_guard lock(Mutex);
@@ -38,16 +26,16 @@ public:
         Thread.join();
     }
 
-    // The next batch (empty after the last), or the stream's refusal.
-    std::vector<TTile> Take(std::vector<TTile> done)
+    // The next batch (empty after the last), or the reading's refusal;
+    // `done` is the batch taken before, whose memory is used again.
+    ReadBatch Take(ReadBatch done)
     {
         std::unique_lock lock(Mutex);
-        if (done.capacity() > 0)
-            Free.push_back(std::move(done));
+        Free.push_back(std::move(done));
         Changed.notify_all();
         Changed.wait(lock, [&] { return !Ready.empty() || Failure || Finished; });
         if (!Ready.empty()) {
-            std::vector<TTile> batch = std::move(Ready.front());
+            ReadBatch batch = std::move(Ready.front());
             Ready.pop_front();
             Changed.notify_all();
             return batch;
@@ -64,24 +52,22 @@ private:
     {
         try {
             for (;;) {
-                std::vector<TTile> buffer;
+                ReadBatch batch;
                 {
                     std::unique_lock lock(Mutex);
                     Changed.wait(lock, [&] { return Stopping || Ready.size() < Ahead; });
                     if (Stopping)
                         return;
                     if (!Free.empty()) {
-                        buffer = std::move(Free.back());
+                        batch = std::move(Free.back());
                         Free.pop_back();
                     }
                 }
-                const std::span<const TTile> cells = Stream.Next();
-                if (cells.empty())
+                if (!Fill(batch))
                     break;
-                buffer.assign(cells.begin(), cells.end());
                 {
                     std::lock_guard lock(Mutex);
-                    Ready.push_back(std::move(buffer));
+                    Ready.push_back(std::move(batch));
                 }
                 Changed.notify_all();
             }
@@ -94,11 +80,11 @@ private:
         Changed.notify_all();
     }
 
-    MapCellStream& Stream;
+    std::function<bool(ReadBatch&)> Fill;
     std::mutex Mutex;
     std::condition_variable Changed;
-    std::deque<std::vector<TTile>> Ready;
-    std::vector<std::vector<TTile>> Free;
+    std::deque<ReadBatch> Ready;
+    std::vector<ReadBatch> Free;
     std::exception_ptr Failure;
     bool Finished = false;
     bool Stopping = false;
@@ -106,24 +92,42 @@ private:
 };
 
 ReadAheadCursor::ReadAheadCursor(MapCellStream& stream)
-    : Ahead(std::make_unique<Reader>(stream)), Height(static_cast<std::uint64_t>(stream.Header().Height))
+    : Ahead(std::make_unique<BatchReader>([&stream](ReadBatch& batch) {
+          const std::span<const TTile> cells = stream.Next();
+          batch.Cells[0].assign(cells.begin(), cells.end());
+          return !cells.empty();
+      })),
+      Height(static_cast<std::uint64_t>(stream.Header().Height)), Now(Ahead->Take({}))
 {
-    Take();
 }
 
 ReadAheadCursor::~ReadAheadCursor() = default;
 
-void ReadAheadCursor::Take()
+void ReadAheadCursor::TakeNext()
 {
-    Cells = Ahead->Take(std::move(Cells));
+    Now = Ahead->Take(std::move(Now));
     At = 0;
 }
 
-void ReadAheadCursor::Next()
+PairCursor::PairCursor(MapCellStream& first, MapCellStream& second, const MapCellGroup::Tuning& tuning)
+    : Group({&first, &second}, tuning), Ahead(std::make_unique<BatchReader>([this](ReadBatch& batch) {
+          const MapCellGroup::Batch cells = Group.Next();
+          // Where the files hold the same bytes the cells are the same.
+          batch.Same = cells.Same;
+          for (std::size_t map = 0; map < (cells.Same ? 1 : batch.Cells.size()); ++map)
+              batch.Cells[map].assign(cells.Cells[map].begin(), cells.Cells[map].end());
+          return !cells.Empty();
+      })),
+      Height(static_cast<std::uint64_t>(first.Header().Height)), Now(Ahead->Take({}))
 {
-    ++Index;
-    if (++At >= Cells.size())
-        Take();
+}
+
+PairCursor::~PairCursor() = default;
+
+void PairCursor::TakeNext()
+{
+    Now = Ahead->Take(std::move(Now));
+    At = 0;
 }
 
 } // namespace talvor

@@ -12,6 +12,7 @@
 
 #include "MapCellGroup.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,50 +75,71 @@ private:
     std::size_t At = 0;
 };
 
-// Two maps of one size read side by side (MapCellGroup), cell by cell:
-// where their files hold the same bytes, the cells are parsed once.
-class PairCursor {
-public:
-    PairCursor(MapCellStream& first, MapCellStream& second, const MapCellGroup::Tuning& tuning);
-    bool Done() const { return At >= Now.Cells[0].size(); }
-    const TTile& First() const { return Now.Cells[0][At]; }
-    const TTile& Second() const { return Now.Cells[1][At]; }
-    // Whether the two files hold the same bytes for this cell.
-    bool Same() const { return Now.Same; }
-    std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
-    std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
-    void Next();
-
-private:
-    MapCellGroup Group;
-    std::uint64_t Height;
-    std::uint64_t Index = 0;
-    MapCellGroup::Batch Now;
-    std::size_t At = 0;
+// Cells read ahead on a thread of their own, a batch at a time: one map's
+// or two maps' side by side. Refusals come at the batch they stop, as from
+// the reading itself.
+struct ReadBatch {
+    std::array<std::vector<TTile>, 2> Cells;
+    bool Same = false; // two maps whose files hold the same bytes for these cells
 };
+class BatchReader;
 
-// A stream read ahead on a thread of its own, cell by cell: the walk that
-// consumes it and the parsing overlap. Refusals come at the cell they name,
-// as from the stream itself.
+// One map's cells, read ahead.
 class ReadAheadCursor {
 public:
     explicit ReadAheadCursor(MapCellStream& stream);
     ~ReadAheadCursor();
     ReadAheadCursor(const ReadAheadCursor&) = delete;
     ReadAheadCursor& operator=(const ReadAheadCursor&) = delete;
-    bool Done() const { return At >= Cells.size(); }
-    const TTile& Cell() const { return Cells[At]; }
+    bool Done() const { return At >= Now.Cells[0].size(); }
+    const TTile& Cell() const { return Now.Cells[0][At]; }
     std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
     std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
-    void Next();
+    void Next()
+    {
+        ++Index;
+        if (++At >= Now.Cells[0].size())
+            TakeNext();
+    }
 
 private:
-    class Reader;
-    void Take();
-    std::unique_ptr<Reader> Ahead;
+    void TakeNext();
+    std::unique_ptr<BatchReader> Ahead;
     std::uint64_t Height;
     std::uint64_t Index = 0;
-    std::vector<TTile> Cells;
+    ReadBatch Now;
+    std::size_t At = 0;
+};
+
+// Two maps of one size read side by side (MapCellGroup), ahead: where their
+// files hold the same bytes, the cells are parsed once.
+class PairCursor {
+public:
+    PairCursor(MapCellStream& first, MapCellStream& second, const MapCellGroup::Tuning& tuning);
+    ~PairCursor();
+    PairCursor(const PairCursor&) = delete;
+    PairCursor& operator=(const PairCursor&) = delete;
+    bool Done() const { return At >= Now.Cells[0].size(); }
+    const TTile& First() const { return Now.Cells[0][At]; }
+    const TTile& Second() const { return Now.Cells[Now.Same ? 0 : 1][At]; }
+    // Whether the two files hold the same bytes for this cell.
+    bool Same() const { return Now.Same; }
+    std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
+    std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
+    void Next()
+    {
+        ++Index;
+        if (++At >= Now.Cells[0].size())
+            TakeNext();
+    }
+
+private:
+    void TakeNext();
+    MapCellGroup Group;
+    std::unique_ptr<BatchReader> Ahead;
+    std::uint64_t Height;
+    std::uint64_t Index = 0;
+    ReadBatch Now;
     std::size_t At = 0;
 };
 

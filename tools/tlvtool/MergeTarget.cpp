@@ -40,9 +40,12 @@ public:
 
     void Text(std::string text)
     {
-        Push(Piece{std::move(text), nullptr, 0, 0});
+        Push(Piece{std::move(text), {}, nullptr, 0, 0});
     }
-    void Bytes(const MapBytes& file, std::uint64_t from, std::uint64_t to) { Push(Piece{{}, &file, from, to}); }
+    // Cells written as the editor writes them, formatted on the writing
+    // thread so that the merge goes on meanwhile.
+    void Cells(std::span<const TTile> cells) { Push(Piece{{}, {cells.begin(), cells.end()}, nullptr, 0, 0}); }
+    void Bytes(const MapBytes& file, std::uint64_t from, std::uint64_t to) { Push(Piece{{}, {}, &file, from, to}); }
 
     // Waits until everything queued is written; throws what the writing
     // failed with.
@@ -57,17 +60,19 @@ public:
 private:
     struct Piece {
         std::string Text;
+        std::vector<TTile> Cells;
         const MapBytes* File;
         std::uint64_t From, To;
+        std::size_t Queued() const { return Text.size() + Cells.size() * sizeof(TTile); }
     };
 
     void Push(Piece piece)
     {
         std::unique_lock lock(Mutex);
-        Changed.wait(lock, [&] { return Waiting + piece.Text.size() <= QueuedBytes || Queue.empty() || Failure; });
+        Changed.wait(lock, [&] { return Waiting + piece.Queued() <= QueuedBytes || Queue.empty() || Failure; });
         if (Failure)
             std::rethrow_exception(Failure);
-        Waiting += piece.Text.size();
+        Waiting += piece.Queued();
         Queue.push_back(std::move(piece));
         lock.unlock();
         Changed.notify_all();
@@ -96,7 +101,7 @@ private:
             {
                 std::lock_guard lock(Mutex);
                 Busy = false;
-                Waiting -= std::min(Waiting, piece.Text.size());
+                Waiting -= std::min(Waiting, piece.Queued());
             }
             Changed.notify_all();
         }
@@ -104,6 +109,11 @@ private:
 
     void Write(const Piece& piece)
     {
+        if (!piece.Cells.empty()) {
+            Formatted.resize(piece.Cells.size() * MaxCellLineBytes);
+            Sink.Write(Formatted.data(), FormatCellLines(piece.Cells, Formatted.data()));
+            return;
+        }
         if (!piece.File) {
             Sink.Write(piece.Text.data(), piece.Text.size());
             return;
@@ -143,6 +153,7 @@ private:
 
     ByteSink& Sink;
     std::vector<char> Copy;
+    std::vector<char> Formatted; // cell lines, made again for each piece
     std::mutex Mutex;
     std::condition_variable Changed;
     std::deque<Piece> Queue;
@@ -159,7 +170,7 @@ MapFileTarget::~MapFileTarget() = default;
 
 std::uint64_t MapFileTarget::MemoryBytes()
 {
-    return QueuedBytes + CopyBlock + MapCellStream::BatchCells * MaxCellLineBytes;
+    return QueuedBytes + CopyBlock + MapCellStream::BatchCells * (MaxCellLineBytes + sizeof(TTile));
 }
 
 void MapFileTarget::Begin(const MapHeader& header)
@@ -175,9 +186,7 @@ void MapFileTarget::Shared(std::uint64_t, std::span<const TTile>, const MapBytes
 
 void MapFileTarget::Cells(std::uint64_t, std::span<const TTile> cells, const std::vector<bool>&)
 {
-    std::string text(cells.size() * MaxCellLineBytes, '\0');
-    text.resize(FormatCellLines(cells, text.data()));
-    Writing->Text(std::move(text));
+    Writing->Cells(cells);
 }
 
 void MapFileTarget::End()
