@@ -9,7 +9,7 @@ build="${TALVOR_FUZZ_DIR:-$root/build-fuzz}"
 mkdir -p "$build"
 sources=("$root"/src/mapdata/*.cpp "$root"/src/safefile/*.cpp "$root"/src/mapfile/*.cpp "$root/fuzz/map_reader_fuzzer.cpp")
 # tlvtool's merge engine, which the fuzzer also feeds, and what it needs.
-for part in MapMerge MergeParts MergeCursors SameSizeMerge ResizedMerge ResizeAlignment MapResize CellMerge TextureMerge MergeTarget \
+for part in MapMerge MergeParts MergeCursors SameSizeMerge ResizedMerge ResizeAlignment ResizeAnchor MapResize CellCompare CellMerge TextureMerge MergeTarget \
     CellWords; do
     sources+=("$root/tools/tlvtool/$part.cpp")
 done

@@ -2,14 +2,6 @@
 
 namespace talvor {
 
-bool SameCell(const TTile& a, const TTile& b)
-{
-    for (const CellField& field : StoredCellFields)
-        if (FieldValue(a, field) != FieldValue(b, field))
-            return false;
-    return true;
-}
-
 bool SameAsBase(const TTile& cell, const TTile& base, const TextureMerge& textures)
 {
     if (!SameCell(cell, base))

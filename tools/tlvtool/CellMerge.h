@@ -3,6 +3,7 @@
 // One cell of a three-way merge, compared field by field through the
 // cell-field table.
 
+#include "CellCompare.h"
 #include "CellFields.h"
 #include "TextureMerge.h"
 
@@ -18,9 +19,6 @@ enum class CellOutcome : std::uint8_t {
     Alike,     // both changed it to the same cell
     Conflict,  // both changed it, differently
 };
-
-// Whether the file stores the same cell for `a` and `b`.
-bool SameCell(const TTile& a, const TTile& b);
 
 // `cell` with each texture it uses (those of its own kind of line) passed
 // through `renumber`.

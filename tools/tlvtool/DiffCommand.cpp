@@ -158,8 +158,22 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
             const MapReadResult oldMap = oldInput.Load();
             oldEnd = EndOf(oldMap);
             out.Headers(a, b, header, &alignment);
-            CompareThroughOffset(oldMap.Map.Tiles, *now, alignment.Offset, options.Limit, image ? &*image : nullptr,
-                                 out, counts);
+            counts.Aligned = true;
+            counts.Compared = alignment.Offset.has_value();
+            const OffsetComparison found = CompareThroughOffset(
+                oldMap.Map.Tiles, *now, alignment.Offset,
+                [&](std::int32_t x, std::int32_t y, const TTile& cell, const TTile* was, bool changed) {
+                    if (changed && counts.Listed < options.Limit) {
+                        ++counts.Listed;
+                        out.Cell(x, y, *was, cell);
+                    }
+                    if (image)
+                        image->Cell(x, y, cell, changed);
+                });
+            counts.Cells = found.Cells;
+            counts.Changed = found.Changed;
+            counts.OnlyOld = found.OnlyOld;
+            counts.OnlyNew = found.OnlyNew;
             newEnd = EndOf(*now);
         }
         out.Counts(counts);

@@ -1,6 +1,6 @@
 #include "ResizeAlignment.h"
 
-#include "MapResize.h"
+#include "ResizeAnchor.h"
 
 #include <algorithm>
 #include <array>

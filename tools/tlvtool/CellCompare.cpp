@@ -1,0 +1,15 @@
+#include "CellCompare.h"
+
+#include "CellFields.h"
+
+namespace talvor {
+
+bool SameCell(const TTile& a, const TTile& b)
+{
+    for (const CellField& field : StoredCellFields)
+        if (FieldValue(a, field) != FieldValue(b, field))
+            return false;
+    return true;
+}
+
+} // namespace talvor
