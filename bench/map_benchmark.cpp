@@ -12,10 +12,10 @@
 //   map_benchmark --touch-only N     (two threads write every cell of a new N x N grid; prints seconds)
 //
 // Last come tlvtool's check, diff, resize and merge on the same map.
-#include "MapFileIO.h"
-#include "MapReader.h"
-#include "MapWriter.h"
-#include "TMapData.h"
+#include "mapfile/MapFileIO.h"
+#include "mapfile/MapReader.h"
+#include "mapfile/MapWriter.h"
+#include "mapdata/TMapData.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,11 +5,11 @@
 // asserts nothing.
 //
 //   QT_QPA_PLATFORM=offscreen window_benchmark [--file MAP.tlv] [--textures N] [--runs R]
-#include "Application.h"
-#include "Dialogs.h"
-#include "MapFileIO.h"
-#include "TestHooks.h"
-#include "Unit1.h"
+#include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
+#include "mapfile/MapFileIO.h"
+#include "toolkit/TestHooks.h"
+#include "window/Unit1.h"
 
 #include <QApplication>
 #include <QComboBox>

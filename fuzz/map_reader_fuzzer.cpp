@@ -18,14 +18,14 @@
 // An input it accepts completely must survive a round trip: writing the map
 // and reading it back gives the same map, and writing that again gives the
 // same bytes.
-#include "CellWords.h"
-#include "ChangedCells.h"
-#include "MapCellPair.h"
-#include "MapCellStream.h"
-#include "MapMerge.h"
-#include "MapNames.h"
-#include "MapReader.h"
-#include "MapWriter.h"
+#include "mapcompare/CellWords.h"
+#include "mapfile/ChangedCells.h"
+#include "mapfile/MapCellPair.h"
+#include "mapfile/MapCellStream.h"
+#include "mapedit/MapMerge.h"
+#include "mapfile/MapNames.h"
+#include "mapfile/MapReader.h"
+#include "mapfile/MapWriter.h"
 #include "ReadAlone.h"
 
 #include <cstdint>

@@ -7,15 +7,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${TALVOR_FUZZ_DIR:-$root/build-fuzz}"
 mkdir -p "$build"
-sources=("$root"/src/mapdata/*.cpp "$root"/src/safefile/*.cpp "$root"/src/mapfile/*.cpp "$root/fuzz/map_reader_fuzzer.cpp")
-# tlvtool's merge engine, which the fuzzer also feeds, and what it needs.
-for part in MapMerge MergeParts MergeCursors SameSizeMerge ResizedMerge ResizeAlignment ResizeAnchor MapResize CellCompare CellMerge TextureMerge MergeTarget \
-    CellWords; do
-    sources+=("$root/tools/tlvtool/$part.cpp")
+# The map reader, and the merge engine the fuzzer also feeds, with what they
+# need.
+libraries=(system mapdata safefile mapfile mapcompare mapedit)
+sources=("$root/fuzz/map_reader_fuzzer.cpp")
+includes=(-I"$root/src/mapfile" -I"$root/src/mapedit" -I"$root/tests")
+for library in "${libraries[@]}"; do
+    sources+=("$root"/src/"$library"/*.cpp)
+    includes+=(-I"$root/src/$library/include")
 done
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I"$root/src/mapdata" -I"$root/src/safefile" -I"$root/src/mapfile/include" -I"$root/src/mapfile" \
-    -I"$root/tools/tlvtool" -I"$root/tests" "${sources[@]}" -o "$build/map_reader_fuzzer" -lpthread
+    "${includes[@]}" "${sources[@]}" -o "$build/map_reader_fuzzer" -lpthread
 # Work on a copy of the seeds, so that a run does not change the repository.
 work="$build/corpus"
 mkdir -p "$work" "$build/findings"

@@ -5,7 +5,7 @@
 // makes are each compared with this table, never with the program's own
 // colour table, so a colour changed there shows up here.
 
-#include "TTile.h"
+#include "mapdata/TTile.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Application.h"
-#include "Dialogs.h"
-#include "TestHooks.h"
+#include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/TestHooks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

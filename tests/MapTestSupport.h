@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CellFields.h"
-#include "MapFileIO.h"
-#include "MapReader.h"
-#include "MapWriter.h"
+#include "mapfile/CellFields.h"
+#include "mapfile/MapFileIO.h"
+#include "mapfile/MapReader.h"
+#include "mapfile/MapWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Images that tlvtool wrote, read back with libpng for their pixels.
-#include "MapRender.h"
+#include "mapview/MapRender.h"
 
 #include <png.h>
 

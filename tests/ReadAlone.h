@@ -3,7 +3,7 @@
 // Each of two map files read alone, a cell at a time: what reading them side
 // by side (MapCellPair, ChangedCellWalk) must give. Shared by the tests and
 // the fuzzer, so it depends on the map file library only.
-#include "MapCellStream.h"
+#include "mapfile/MapCellStream.h"
 
 #include <cstdint>
 #include <initializer_list>

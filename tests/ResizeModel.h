@@ -3,7 +3,7 @@
 // What `tlvtool resize` does, written out plainly for tests that make
 // resized maps and need to know where the old cells went.
 
-#include "TileGrid.h"
+#include "mapdata/TileGrid.h"
 
 #include <cstdint>
 

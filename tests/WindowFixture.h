@@ -2,7 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "MapTestSupport.h"
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 #include <QLineEdit>
 #include <QMainWindow>

@@ -1,9 +1,9 @@
 // Two maps read side by side: MapCellPair and ChangedCellWalk against each
 // file read alone, on generated pairs of files that differ in every way a
 // file can (a cell, a byte, a line break, white space, the end, the header).
-#include "ChangedCells.h"
-#include "MapCellGroup.h"
-#include "MapCellPair.h"
+#include "mapfile/ChangedCells.h"
+#include "mapfile/MapCellGroup.h"
+#include "mapfile/MapCellPair.h"
 #include "MapTestSupport.h"
 #include "ReadAlone.h"
 

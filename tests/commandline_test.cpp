@@ -1,5 +1,5 @@
 // The editor's command line, parsed and through the real binary.
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 #include "MapTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Entry point of the window tests: Qt's offscreen platform, one toolkit
 // application object, then GoogleTest.
-#include "Application.h"
+#include "toolkit/Application.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 // refused, and what the window says after a save or a load.
 #include "WindowFixture.h"
 
-#include "MapFileIO.h"
-#include "MapNames.h"
+#include "mapfile/MapFileIO.h"
+#include "mapfile/MapNames.h"
 
 #include <sys/stat.h>
 

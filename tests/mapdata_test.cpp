@@ -1,5 +1,5 @@
 #include "MapTestSupport.h"
-#include "TMapData.h"
+#include "mapdata/TMapData.h"
 
 #include <gtest/gtest.h>
 

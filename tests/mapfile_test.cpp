@@ -1,5 +1,5 @@
-#include "MapNames.h"
-#include "MapReader.h"
+#include "mapfile/MapNames.h"
+#include "mapfile/MapReader.h"
 #include "MapTestSupport.h"
 #include "TokenReader.h"
 

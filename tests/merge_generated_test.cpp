@@ -1,7 +1,7 @@
 // The streaming merge against a plain in-memory three-way merge of the
 // grids, on generated maps with generated edits on each side, and a resize
 // on one side now and then.
-#include "MapMerge.h"
+#include "mapedit/MapMerge.h"
 #include "MapTestSupport.h"
 #include "ResizeModel.h"
 

@@ -7,8 +7,8 @@
 // say that it cannot tell where the resize put the old map and keep the
 // preferred side whole. diff must find the same offset, or say it cannot
 // tell.
-#include "CellWords.h"
-#include "MapMerge.h"
+#include "mapcompare/CellWords.h"
+#include "mapedit/MapMerge.h"
 #include "MapTestSupport.h"
 #include "ResizeModel.h"
 #include "ToolRun.h"

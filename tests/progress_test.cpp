@@ -2,7 +2,7 @@
 // the loaded map applied as before.
 #include "WindowFixture.h"
 
-#include "TestHooks.h"
+#include "toolkit/TestHooks.h"
 
 #include <QProgressDialog>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // A map must survive anything: a save killed at any moment, a full or
 // read-only disk, a size too large for memory, hostile files.
 #include "MapTestSupport.h"
-#include "MemoryBudget.h"
-#include "TMapData.h"
+#include "system/MemoryBudget.h"
+#include "mapdata/TMapData.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>

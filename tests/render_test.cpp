@@ -1,7 +1,7 @@
 // `tlvtool render`: the map drawn by the view's rules, without a display.
 #include "ExpectedColours.h"
-#include "MapColours.h"
-#include "MapRender.h"
+#include "mapview/MapColours.h"
+#include "mapview/MapRender.h"
 #include "MapTestSupport.h"
 #include "PngTestSupport.h"
 #include "ToolRun.h"

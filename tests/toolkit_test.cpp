@@ -1,11 +1,11 @@
 // The adapter's event rules, control by control: which changes run which
 // handler, by code and by the user (real Qt input through QTest).
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
 #include <QMainWindow>
 #include "GuiTestSupport.h"
-#include "StdCtrls.h"
-#include "SysUtils.h"
+#include "toolkit/StdCtrls.h"
+#include "toolkit/SysUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 const char* const EditorUsage =
     "Usage: talvor-editor [MAP.tlv]\n"

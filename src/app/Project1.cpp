@@ -1,8 +1,8 @@
 // The editor's entry routine: read the command line, start the toolkit,
 // create the main window, run until it is closed.
-#include "Application.h"
-#include "CommandLine.h"
-#include "Unit1.h"
+#include "toolkit/Application.h"
+#include "app/CommandLine.h"
+#include "window/Unit1.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "TMapData.h"
+#include "mapdata/TMapData.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "TileGrid.h"
+#include "mapdata/TileGrid.h"
 
-#include "MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 #include <sys/mman.h>
 

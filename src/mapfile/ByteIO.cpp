@@ -1,6 +1,6 @@
-#include "ByteIO.h"
+#include "mapfile/ByteIO.h"
 
-#include "MapFileTypes.h"
+#include "mapfile/MapFileTypes.h"
 
 #include <fcntl.h>
 #include <unistd.h>

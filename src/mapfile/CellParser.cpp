@@ -1,6 +1,6 @@
 #include "CellParser.h"
 
-#include "CellFields.h"
+#include "mapfile/CellFields.h"
 #include "CommonLines.h"
 #include "VectorBytes.h"
 

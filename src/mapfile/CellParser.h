@@ -4,9 +4,9 @@
 // careful token-by-token path or the fast ones, which read every file the
 // same.
 
-#include "MapFileTypes.h"
-#include "MapHeader.h"
-#include "MapReadOptions.h"
+#include "mapfile/MapFileTypes.h"
+#include "mapfile/MapHeader.h"
+#include "mapfile/MapReadOptions.h"
 #include "TokenReader.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "CellsNotKept.h"
+#include "mapfile/CellsNotKept.h"
 
 namespace talvor {
 

@@ -1,4 +1,4 @@
-#include "ChangedCells.h"
+#include "mapfile/ChangedCells.h"
 
 #include "ParallelMapReader.h"
 

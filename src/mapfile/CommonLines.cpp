@@ -1,6 +1,6 @@
 #include "CommonLines.h"
 
-#include "CellFields.h"
+#include "mapfile/CellFields.h"
 
 #include <cstddef>
 #include <cstdint>

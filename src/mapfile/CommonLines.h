@@ -5,7 +5,7 @@
 // branch per field. Used by the cell parser; anything these lines do not
 // cover is left to its other paths.
 
-#include "TTile.h"
+#include "mapdata/TTile.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "MapCellGroup.h"
+#include "mapfile/MapCellGroup.h"
 
 #include "CellParser.h"
 #include "TokenReader.h"

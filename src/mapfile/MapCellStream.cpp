@@ -1,7 +1,7 @@
-#include "MapCellStream.h"
+#include "mapfile/MapCellStream.h"
 
 #include "CellParser.h"
-#include "MapFileIO.h"
+#include "mapfile/MapFileIO.h"
 #include "MapHeaderReader.h"
 
 #include <algorithm>

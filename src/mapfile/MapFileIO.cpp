@@ -1,8 +1,8 @@
-#include "MapFileIO.h"
+#include "mapfile/MapFileIO.h"
 
-#include "ByteIO.h"
-#include "FileReplacement.h"
-#include "MapReader.h"
+#include "mapfile/ByteIO.h"
+#include "safefile/FileReplacement.h"
+#include "mapfile/MapReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapHeader.h"
+#include "mapfile/MapHeader.h"
 #include "TokenReader.h"
 
 namespace talvor {

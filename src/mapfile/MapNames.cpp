@@ -1,4 +1,4 @@
-#include "MapNames.h"
+#include "mapfile/MapNames.h"
 
 namespace talvor {
 

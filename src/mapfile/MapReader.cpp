@@ -1,4 +1,4 @@
-#include "MapReader.h"
+#include "mapfile/MapReader.h"
 
 #include "CellParser.h"
 #include "MapHeaderReader.h"

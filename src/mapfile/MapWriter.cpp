@@ -1,6 +1,6 @@
-#include "MapWriter.h"
+#include "mapfile/MapWriter.h"
 
-#include "CellFields.h"
+#include "mapfile/CellFields.h"
 
 #include <algorithm>
 #include <atomic>

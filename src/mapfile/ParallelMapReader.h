@@ -3,7 +3,7 @@
 // A large cell list read by two threads.
 
 #include "CellParser.h"
-#include "MapReadOptions.h"
+#include "mapfile/MapReadOptions.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TextureList.h"
+#include "mapfile/TextureList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ByteIO.h"
-#include "MapFileTypes.h"
-#include "MapNames.h"
+#include "mapfile/ByteIO.h"
+#include "mapfile/MapFileTypes.h"
+#include "mapfile/MapNames.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "MapDrawing.h"
+#include "mapview/MapDrawing.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileError.h"
+#include "safefile/FileError.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "FileError.h"
+#include "safefile/FileError.h"
 
 #include <cstring>
 

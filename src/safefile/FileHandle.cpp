@@ -1,4 +1,4 @@
-#include "FileHandle.h"
+#include "safefile/FileHandle.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "FileReplacement.h"
+#include "safefile/FileReplacement.h"
 
 #include "ExtendedAttributes.h"
 

@@ -1,4 +1,4 @@
-#include "SaveTarget.h"
+#include "safefile/SaveTarget.h"
 
 #include <fcntl.h>
 #include <sys/statfs.h>

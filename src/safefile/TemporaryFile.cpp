@@ -1,4 +1,4 @@
-#include "TemporaryFile.h"
+#include "safefile/TemporaryFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "toolkit/Application.h"
 
-#include "Forms.h"
-#include "TestHooks.h"
+#include "toolkit/Forms.h"
+#include "toolkit/TestHooks.h"
 
 #include <QApplication>
 #include <QFileInfo>

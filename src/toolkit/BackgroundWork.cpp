@@ -1,7 +1,7 @@
-#include "BackgroundWork.h"
+#include "toolkit/BackgroundWork.h"
 
-#include "Application.h"
-#include "TestHooks.h"
+#include "toolkit/Application.h"
+#include "toolkit/TestHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

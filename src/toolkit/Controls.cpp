@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "toolkit/Controls.h"
 
-#include "Application.h"
+#include "toolkit/Application.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "toolkit/Dialogs.h"
 
-#include "TestHooks.h"
+#include "toolkit/TestHooks.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

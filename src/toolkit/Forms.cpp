@@ -1,6 +1,6 @@
-#include "Forms.h"
+#include "toolkit/Forms.h"
 
-#include "Menus.h"
+#include "toolkit/Menus.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

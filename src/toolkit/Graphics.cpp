@@ -1,7 +1,7 @@
-#include "Graphics.h"
+#include "toolkit/Graphics.h"
 
-#include "Application.h"
-#include "Menus.h"
+#include "toolkit/Application.h"
+#include "toolkit/Menus.h"
 
 #include <QMouseEvent>
 #include <QPainter>

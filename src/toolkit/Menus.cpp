@@ -1,6 +1,6 @@
-#include "Menus.h"
+#include "toolkit/Menus.h"
 
-#include "Application.h"
+#include "toolkit/Application.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "StdCtrls.h"
+#include "toolkit/StdCtrls.h"
 
-#include "Application.h"
+#include "toolkit/Application.h"
 
 #include "TextBytes.h"
 

@@ -1,6 +1,6 @@
-#include "Strings.h"
+#include "toolkit/Strings.h"
 
-#include "StdCtrls.h"
+#include "toolkit/StdCtrls.h"
 #include "TextBytes.h"
 
 #include <QAbstractListModel>

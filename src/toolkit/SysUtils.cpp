@@ -1,4 +1,4 @@
-#include "SysUtils.h"
+#include "toolkit/SysUtils.h"
 
 std::optional<std::int32_t> TryStrToInt(const std::string& text)
 {

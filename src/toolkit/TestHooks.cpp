@@ -1,3 +1,3 @@
-#include "TestHooks.h"
+#include "toolkit/TestHooks.h"
 
 TTestHooks TestHooks;

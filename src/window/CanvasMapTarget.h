@@ -2,8 +2,8 @@
 
 // The map drawing's target in the window: a paint box's canvas.
 
-#include "Graphics.h"
-#include "MapDrawing.h"
+#include "toolkit/Graphics.h"
+#include "mapview/MapDrawing.h"
 
 TColor ToColor(talvor::Rgb rgb);
 

@@ -1,8 +1,8 @@
 // TForm1: construction and layout of the main window.
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 #include "CanvasMapTarget.h"
-#include "PowerUps.h"
+#include "mapdata/PowerUps.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,5 +1,5 @@
 // TForm1: the one-cell clipboard commands.
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 void TForm1::PasteAtSelection()
 {

@@ -1,12 +1,12 @@
 // TForm1: the Load and Save commands.
-#include "Unit1.h"
+#include "window/Unit1.h"
 
-#include "Application.h"
-#include "BackgroundWork.h"
-#include "CellsNotKept.h"
-#include "MapFileIO.h"
-#include "MapNames.h"
-#include "SysUtils.h"
+#include "toolkit/Application.h"
+#include "toolkit/BackgroundWork.h"
+#include "mapfile/CellsNotKept.h"
+#include "mapfile/MapFileIO.h"
+#include "mapfile/MapNames.h"
+#include "toolkit/SysUtils.h"
 
 #include <string>
 #include <utility>

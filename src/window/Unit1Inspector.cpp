@@ -3,7 +3,7 @@
 // from a snapshot of the selected cell, and the handlers that this sets off
 // write the same values back, ask for repaints and re-apply the enabling
 // rules of the wall, power-up, player spawn and flag spawn boxes.
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 #include <initializer_list>
 

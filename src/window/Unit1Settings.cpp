@@ -1,7 +1,7 @@
 // TForm1: map name, size and game mode settings.
-#include "Unit1.h"
+#include "window/Unit1.h"
 
-#include "SysUtils.h"
+#include "toolkit/SysUtils.h"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 // TForm1: the texture lists.
-#include "Unit1.h"
+#include "window/Unit1.h"
 
-#include "MapNames.h"
-#include "SysUtils.h"
+#include "mapfile/MapNames.h"
+#include "toolkit/SysUtils.h"
 
 void TForm1::Add1Click(TObject*)
 {

@@ -1,8 +1,8 @@
 // TForm1: the map view, scrolling and the scroll-bar set-up.
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 #include "CanvasMapTarget.h"
-#include "MapDrawing.h"
+#include "mapview/MapDrawing.h"
 
 #include <algorithm>
 

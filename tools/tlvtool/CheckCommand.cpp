@@ -3,7 +3,7 @@
 // order given).
 #include "ToolCommand.h"
 
-#include "MapStatistics.h"
+#include "mapcheck/MapStatistics.h"
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
 #include "TerminalText.h"

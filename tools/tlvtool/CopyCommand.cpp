@@ -1,7 +1,7 @@
 // copy: a map rewritten exactly as the editor saves it.
 #include "ToolCommand.h"
 
-#include "MapFileIO.h"
+#include "mapfile/MapFileIO.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>

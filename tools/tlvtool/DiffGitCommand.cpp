@@ -2,7 +2,7 @@
 #include "ToolCommand.h"
 
 #include "DiffRun.h"
-#include "MapCellStream.h"
+#include "mapfile/MapCellStream.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
 #include "DiffOutput.h"
 
-#include "PowerUps.h"
+#include "mapdata/PowerUps.h"
 #include "TerminalText.h"
 #include "ToolJson.h"
 

@@ -2,11 +2,11 @@
 
 // What diff prints, as lines for a reader or as JSON Lines for a script.
 
-#include "CellWords.h"
+#include "mapcompare/CellWords.h"
 #include "DiffRun.h"
 #include "LineOutput.h"
-#include "MapDiff.h"
-#include "MapHeader.h"
+#include "mapcompare/MapDiff.h"
+#include "mapfile/MapHeader.h"
 
 #include <cstdint>
 #include <optional>

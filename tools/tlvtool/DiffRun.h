@@ -2,7 +2,7 @@
 
 // The comparison behind `diff` and `diff-git`.
 
-#include "ResizeAlignment.h"
+#include "mapcompare/ResizeAlignment.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "MapInput.h"
 
-#include "MapFileIO.h"
-#include "MemoryBudget.h"
+#include "mapfile/MapFileIO.h"
+#include "system/MemoryBudget.h"
 
 #include <unistd.h>
 

@@ -2,9 +2,9 @@
 
 // A map named on the command line: a file, or "-" for standard input.
 
-#include "ByteIO.h"
-#include "MapCellStream.h"
-#include "MapFileTypes.h"
+#include "mapfile/ByteIO.h"
+#include "mapfile/MapCellStream.h"
+#include "mapfile/MapFileTypes.h"
 
 #include <sys/stat.h>
 

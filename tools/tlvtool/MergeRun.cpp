@@ -1,11 +1,11 @@
 #include "MergeRun.h"
 
-#include "DiffImage.h"
-#include "FileReplacement.h"
+#include "mapview/DiffImage.h"
+#include "safefile/FileReplacement.h"
 #include "LineOutput.h"
-#include "MapFileIO.h"
-#include "MapMerge.h"
-#include "PngWriter.h"
+#include "mapfile/MapFileIO.h"
+#include "mapedit/MapMerge.h"
+#include "mapview/PngWriter.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
 

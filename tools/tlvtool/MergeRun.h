@@ -3,7 +3,7 @@
 // What `merge` and `merge-git` share: reading the three maps, writing the
 // merged one safely, and the report.
 
-#include "ResizeAlignment.h"
+#include "mapcompare/ResizeAlignment.h"
 
 #include <optional>
 #include <string>

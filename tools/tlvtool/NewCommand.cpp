@@ -1,8 +1,8 @@
 // new: a map of a given size, floor ringed by indestructible walls.
 #include "ToolCommand.h"
 
-#include "MapFileIO.h"
-#include "MapNames.h"
+#include "mapfile/MapFileIO.h"
+#include "mapfile/MapNames.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>

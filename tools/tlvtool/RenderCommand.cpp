@@ -1,10 +1,10 @@
 // render: whole maps as PNG images, in the editor's colours.
 #include "ToolCommand.h"
 
-#include "FileReplacement.h"
-#include "MapRender.h"
-#include "MapStatistics.h"
-#include "PngWriter.h"
+#include "safefile/FileReplacement.h"
+#include "mapview/MapRender.h"
+#include "mapcheck/MapStatistics.h"
+#include "mapview/PngWriter.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>

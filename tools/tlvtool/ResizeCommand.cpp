@@ -1,8 +1,8 @@
 // resize: a new size that keeps the cells, and says what it could not keep.
 #include "ToolCommand.h"
 
-#include "MapFileIO.h"
-#include "MapResize.h"
+#include "mapfile/MapFileIO.h"
+#include "mapedit/MapResize.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>

@@ -2,10 +2,10 @@
 // diff, log -p, show and blame.
 #include "ToolCommand.h"
 
-#include "CellWords.h"
+#include "mapcompare/CellWords.h"
 #include "LineOutput.h"
-#include "MapCellStream.h"
-#include "MapFileTypes.h"
+#include "mapfile/MapCellStream.h"
+#include "mapfile/MapFileTypes.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
 

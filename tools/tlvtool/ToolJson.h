@@ -5,7 +5,7 @@
 // UTF-8. The keys are documented in the manual; scripts rely on them, so
 // they only ever grow.
 
-#include "MapFileTypes.h"
+#include "mapfile/MapFileTypes.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "ToolSupport.h"
 
-#include "MapFileIO.h"
+#include "mapfile/MapFileIO.h"
 #include "TerminalText.h"
 
 #include <atomic>

@@ -3,11 +3,11 @@
 // What every tlvtool command shares: the exit statuses, printing through
 // the terminal escaping, and loading a map with the tool's messages.
 
-#include "MapCellStream.h"
-#include "MapFileTypes.h"
+#include "mapfile/MapCellStream.h"
+#include "mapfile/MapFileTypes.h"
 #include "MapInput.h"
-#include "MemoryBudget.h"
-#include "ResizeAlignment.h"
+#include "system/MemoryBudget.h"
+#include "mapcompare/ResizeAlignment.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,144 @@
+#include "mapcheck/MapStatistics.h"
+
+#include "mapfile/CellFields.h"
+#include "mapfile/MapFileIO.h"
+#include "system/MemoryBudget.h"
+#include "mapdata/PowerUps.h"
+
+#include <algorithm>
+
+namespace talvor {
+
+void MapStatistics::Note(CellList& list, std::int32_t x, std::int32_t y)
+{
+    if (list.Count++ >= Listed)
+        return;
+    // Listing every cell of a large map can take much memory: it is asked
+    // for before the list grows past what needs no asking.
+    if (list.First.size() == list.First.capacity()) {
+        const std::size_t more = std::max<std::size_t>(16, list.First.size() * 2);
+        RequireMemory(more * sizeof(CellPosition), "the list of " + std::to_string(more) + " cells with a problem");
+        list.First.reserve(more);
+    }
+    list.First.emplace_back(x, y);
+}
+
+// Index 0 with an empty list is how every new map starts: not a problem.
+bool MapStatistics::BadTexture(std::int32_t index) const
+{
+    return Textures == 0 ? index != 0 : index < 0 || static_cast<std::uint64_t>(index) >= Textures;
+}
+
+void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
+{
+    // Only what the file stores counts: the textures of the cell's line.
+    bool badTexture = false;
+    ForLineFieldsAfterWall(t.Wall, [&](auto at) {
+        constexpr CellField field = decltype(at)::Value;
+        if constexpr (field.Kind == FieldKind::Texture)
+            badTexture = badTexture || BadTexture(t.*field.NumberMember);
+        return true;
+    });
+    if (badTexture)
+        Note(BadTextures, x, y);
+    if (t.Wall) {
+        ++Walls;
+        return;
+    }
+    ++Floor;
+    PowerUps += t.PowerType != 0;
+    if (!IsPowerUpKind(t.PowerType))
+        Note(BadPowerTypes, x, y);
+    const std::size_t team = t.Team ? 1 : 0;
+    if (t.Spawn) {
+        ++PlayerSpawns;
+        ++TeamPlayerSpawns[team];
+    }
+    if (t.Flag) {
+        ++FlagSpawns;
+        ++TeamFlagSpawns[team];
+        Note(Flags, x, y);
+    }
+}
+
+std::vector<MapProblem> MapStatistics::Problems() const
+{
+    std::vector<MapProblem> problems;
+    auto cells = [&](const char* rule, const CellList& list, const std::string& what) {
+        if (list.Count)
+            problems.push_back({rule, 0, list.Count, list.First,
+                                std::to_string(list.Count) + (list.Count == 1 ? " cell has " : " cells have ") + what,
+                                what});
+    };
+    auto missing = [&](const char* rule, int team, const std::string& what) {
+        problems.push_back({rule, team, 0, {}, what, {}});
+    };
+    cells("texture-index", BadTextures,
+          Textures == 0 ? std::string("a texture index other than 0 but the texture list is empty")
+                        : "a texture index outside the texture list (0 to " + std::to_string(Textures - 1) + ")");
+    cells("power-up-kind", BadPowerTypes, "a power-up kind outside 0 to " + std::to_string(PowerUpKinds));
+    if (!CaptureTheFlag)
+        cells("flag-spawn-without-capture-the-flag", Flags, "a flag spawn but the map is not capture-the-flag");
+    if (CaptureTheFlag)
+        for (int team = 1; team <= 2; ++team)
+            if (TeamFlagSpawns[static_cast<std::size_t>(team - 1)] == 0)
+                missing("team-without-flag-spawn", team,
+                        "the capture-the-flag map has no flag spawn for team " + std::to_string(team));
+    if (PlayerSpawns == 0)
+        missing("no-player-spawn", 0, "the map has no player spawn");
+    else if (CaptureTheFlag)
+        for (int team = 1; team <= 2; ++team)
+            if (TeamPlayerSpawns[static_cast<std::size_t>(team - 1)] == 0)
+                missing("team-without-player-spawn", team,
+                        "the capture-the-flag map has no player spawn for team " + std::to_string(team));
+    return problems;
+}
+
+MapStatistics GridStatistics(const MapFileContents& map, std::uint64_t listed)
+{
+    MapStatistics stats(map.Textures.size(), map.CaptureTheFlag, listed);
+    const TileGrid& grid = map.Tiles;
+    for (std::int32_t x = 0; x < grid.Width(); ++x)
+        for (std::int32_t y = 0; y < grid.Height(); ++y)
+            stats.Add(x, y, grid.At(x, y));
+    return stats;
+}
+
+namespace {
+
+// What is wrong with the file's form rather than with its cells: a negative
+// texture count (read as no names, as the file format has it) and cells that
+// stop standing one a line.
+std::vector<MapProblem> FormProblems(const MapReadResult& result)
+{
+    std::vector<MapProblem> problems;
+    if (result.TextureCount < 0) {
+        const std::string what = "the texture count is " + std::to_string(result.TextureCount)
+                                 + ", less than 0; it is read as no texture names";
+        problems.push_back({"texture-count", 0, 0, {}, what, {}});
+    }
+    if (result.ShiftedLine != 0) {
+        const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
+        const CellPosition first {static_cast<std::int32_t>(result.ShiftedCell / height),
+                                  static_cast<std::int32_t>(result.ShiftedCell % height)};
+        const std::string what = CellsOffTheirLinesText(result);
+        problems.push_back({"cells-off-their-lines", 0, 1, {first}, what, what});
+    }
+    return problems;
+}
+
+} // namespace
+
+MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
+{
+    MapReport report {GridStatistics(result.Map, listed), FormProblems(result)};
+    for (MapProblem& problem : report.Stats.Problems())
+        report.Problems.push_back(std::move(problem));
+    // The limit holds for every rule, whoever made its list.
+    for (MapProblem& problem : report.Problems)
+        if (problem.FirstCells.size() > listed)
+            problem.FirstCells.resize(static_cast<std::size_t>(listed));
+    return report;
+}
+
+} // namespace talvor

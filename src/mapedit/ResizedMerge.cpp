@@ -1,0 +1,168 @@
+// Merges in which one side or both resized the map: all three maps are
+// streamed in the resized map's order (a translation keeps the order of
+// cells), and each of BASE's cells is met where the resize put it.
+#include "MergeParts.h"
+
+#include "mapfile/MapCellGroup.h"
+
+namespace talvor {
+
+namespace {
+
+// One side resized (R), the other (S) kept BASE's size. The merged map is
+// R's size: R's cells in file order, and S's at their places moved by the
+// offset. A translation keeps the order of cells (column by column, then
+// row), so the two streams are merged like two sorted lists; S's cells that
+// land outside R come in that order too.
+class OneResized : public CellWalk {
+public:
+    OneResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
+               const ResizePlan& plan)
+        : Maps(sources, true), Options(options), Textures(textures), Plan(plan)
+    {
+    }
+
+    bool Run(MergeTarget& target, MergeCounts& counts, const MergeListener* listener) override
+    {
+        const bool oursResized = Plan.OursResized;
+        ReadAheadCursor resized(oursResized ? Maps.Ours : Maps.Theirs);
+        // BASE has the kept side's size: the two are read side by side.
+        PairCursor kept(oursResized ? Maps.Theirs : Maps.Ours, *Maps.Base, Options.Tuning);
+        const CellOffset offset = Plan.Offset;
+        MergedCells merged(target);
+        bool usesRemoved = false;
+        while (!resized.Done() || !kept.Done()) {
+            const std::int32_t x = kept.Done() ? 0 : kept.X() + offset.Dx, y = kept.Done() ? 0 : kept.Y() + offset.Dy;
+            const bool keptFirst = !kept.Done()
+                && (resized.Done() || x < resized.X() || (x == resized.X() && y < resized.Y()));
+            if (keptFirst) {
+                // A cell the resize cut: a change to it has nowhere to go.
+                const TTile& was = kept.Second();
+                if (!SameAsBase(kept.First(), was, Textures)) {
+                    ++counts.Conflicts;
+                    if (listener)
+                        (*listener)(Where(x, y, kept.X(), kept.Y()),
+                                    oursResized ? Maps.CellConflict(&was, nullptr, &kept.First(), "(cut by the resize)")
+                                                : Maps.CellConflict(&was, &kept.First(), nullptr, "(cut by the resize)"));
+                }
+                kept.Next();
+                continue;
+            }
+            if (kept.Done() || x != resized.X() || y != resized.Y()) {
+                // A cell the resize made: only the resized side has it, and
+                // a texture it uses keeps its place in the merged list.
+                const CellOutcome side = oursResized ? CellOutcome::Ours : CellOutcome::Theirs;
+                usesRemoved = usesRemoved
+                    || UsesRemovedTexture(side, Options.PreferTheirs, resized.Cell(), resized.Cell(), Textures);
+                merged.Add(oursResized ? OursInMergedNumbers(resized.Cell(), Textures)
+                                       : TheirsInMergedNumbers(resized.Cell(), Textures),
+                           false);
+                resized.Next();
+                continue;
+            }
+            const TTile& was = kept.Second();
+            const TTile& ours = oursResized ? resized.Cell() : kept.First();
+            const TTile& theirs = oursResized ? kept.First() : resized.Cell();
+            TTile cell;
+            const CellOutcome outcome = MergeCell(was, ours, theirs, Textures, Options.PreferTheirs, cell);
+            Count(outcome, counts);
+            usesRemoved = usesRemoved || UsesRemovedTexture(outcome, Options.PreferTheirs, ours, theirs, Textures);
+            if (outcome == CellOutcome::Conflict && listener)
+                (*listener)(Where(x, y, kept.X(), kept.Y()), Maps.CellConflict(&was, &ours, &theirs));
+            merged.Add(cell, outcome == CellOutcome::Conflict);
+            resized.Next();
+            kept.Next();
+        }
+        merged.Flush();
+        Maps.RequireWhole();
+        return usesRemoved;
+    }
+
+private:
+    Sides Maps;
+    const MergeOptions& Options;
+    const TextureMerge& Textures;
+    ResizePlan Plan;
+};
+
+// Both sides resized the same way: they are read side by side, and each
+// cell's BASE is the cell the resize moved there; a cell the resize made has
+// the empty floor it made there for BASE (a ring made of walls is then a
+// change, on the side that made it).
+class BothResized : public CellWalk {
+public:
+    BothResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
+                const ResizePlan& plan)
+        : Maps(sources, true), Options(options), Textures(textures), Plan(plan)
+    {
+    }
+
+    bool Run(MergeTarget& target, MergeCounts& counts, const MergeListener* listener) override
+    {
+        MapCellGroup group({&Maps.Ours, &Maps.Theirs}, Options.Tuning);
+        const auto height = static_cast<std::uint64_t>(Maps.Ours.Header().Height);
+        const TTile made {};
+        // BASE's cells come in the merged map's order, some cut: the cursor
+        // moves on to each one the merged map holds.
+        CellCursor base(*Maps.Base);
+        const std::int32_t baseWidth = Maps.Base->Header().Width, baseHeight = Maps.Base->Header().Height;
+        bool usesRemoved = false;
+        std::vector<TTile> merged;
+        std::vector<bool> conflicts;
+        // Bytes both sides share are the same cell only where both sides
+        // number their textures as the merged list does: a texture each side
+        // added has one number on both and a different name.
+        const bool sharedBytesAlike = !Textures.RenumbersTheirs() && !Textures.RenumbersOurs();
+        for (MapCellGroup::Batch batch; !(batch = group.Next()).Empty();) {
+            const std::size_t count = batch.Cells[0].size();
+            merged.resize(count);
+            conflicts.assign(count, false);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t index = batch.First + i;
+                const auto x = static_cast<std::int32_t>(index / height), y = static_cast<std::int32_t>(index % height);
+                const std::int32_t wasX = x - Plan.Offset.Dx, wasY = y - Plan.Offset.Dy;
+                const bool fromBase = wasX >= 0 && wasY >= 0 && wasX < baseWidth && wasY < baseHeight;
+                if (fromBase)
+                    while (base.Position() < static_cast<std::uint64_t>(wasX) * static_cast<std::uint64_t>(baseHeight)
+                                                 + static_cast<std::uint64_t>(wasY))
+                        base.Next();
+                const TTile& was = fromBase ? base.Cell() : made;
+                const TTile &ours = batch.Cells[0][i], &theirs = batch.Cells[1][i];
+                const CellOutcome outcome = MergeCell(was, ours, theirs, Textures, Options.PreferTheirs, merged[i]);
+                Count(outcome, counts);
+                usesRemoved = usesRemoved || UsesRemovedTexture(outcome, Options.PreferTheirs, ours, theirs, Textures);
+                if (outcome != CellOutcome::Conflict)
+                    continue;
+                conflicts[i] = true;
+                if (listener)
+                    (*listener)(fromBase ? Where(x, y, wasX, wasY) : Where(x, y),
+                                Maps.CellConflict(&was, &ours, &theirs));
+            }
+            if (batch.Same && sharedBytesAlike)
+                target.Shared(batch.First, batch.Cells[0], Maps.Ours.Bytes(), batch.FirstByte, batch.EndByte);
+            else
+                target.Cells(batch.First, merged, conflicts);
+        }
+        base.Finish();
+        Maps.RequireWhole();
+        return usesRemoved;
+    }
+
+private:
+    Sides Maps;
+    const MergeOptions& Options;
+    const TextureMerge& Textures;
+    ResizePlan Plan;
+};
+
+} // namespace
+
+std::unique_ptr<CellWalk> ResizedWalk(const MergeSources& sources, const MergeOptions& options,
+                                      const TextureMerge& textures, const ResizePlan& plan)
+{
+    if (plan.OursResized && plan.TheirsResized)
+        return std::make_unique<BothResized>(sources, options, textures, plan);
+    return std::make_unique<OneResized>(sources, options, textures, plan);
+}
+
+} // namespace talvor

@@ -1,0 +1,58 @@
+#pragma once
+
+// The three-way merge of maps behind `tlvtool merge` and `merge-git`: the
+// header (name, capture-the-flag, texture list), then the cells, streamed
+// side by side when the three maps have one size.
+
+#include "mapfile/ByteIO.h"
+#include "mapfile/MapCellGroup.h"
+#include "mapedit/MergeTarget.h"
+#include "mapcompare/ResizeAlignment.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace talvor {
+
+// One of the three maps: its bytes, and what messages call it.
+struct MergeSource {
+    const MapBytes& Bytes;
+    std::string Name;
+};
+
+struct MergeSources {
+    MergeSource Base, Ours, Theirs;
+};
+
+struct MergeOptions {
+    bool PreferTheirs = false; // a conflict keeps THEIRS' side rather than OURS'
+    MapCellGroup::Tuning Tuning; // how the files are read side by side (tests make it small)
+    // Where the side that resized put BASE (both sides, when both did),
+    // rather than what the cells tell.
+    std::optional<CellOffset> Offset;
+};
+
+// What the merged map took from where.
+struct MergeCounts {
+    std::uint64_t Ours = 0;      // cells only OURS changed
+    std::uint64_t Theirs = 0;    // cells only THEIRS changed
+    std::uint64_t Alike = 0;     // cells both changed to the same cell
+    std::uint64_t Conflicts = 0; // cells and header values both changed differently
+};
+
+// Hears each conflict as the merge finds it. `where` is the cell, "X,Y" in
+// the merged map's coordinates (after a resize, "X,Y (was X,Y)" with the
+// cell's place before it), or empty for the header and the whole map;
+// `text` begins "conflict: ".
+using MergeListener = std::function<void(const std::string& where, const std::string& text)>;
+
+// Merges OURS and THEIRS, the two sides changed from BASE, into `target`;
+// the result is always a whole map. Throws MapFileError when a file is
+// refused or ended before all its cells (a merge would take the cells it
+// lacks for changes), NotEnoughMemory when a grid it needs will not fit.
+MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, MergeTarget& target,
+                      const MergeListener& listener);
+
+} // namespace talvor
