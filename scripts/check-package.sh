@@ -27,6 +27,8 @@ files=(./usr/bin/talvor-editor ./usr/bin/tlvtool
        ./usr/share/man/man1/talvor-editor.1.gz ./usr/share/man/man1/tlvtool.1.gz
        ./usr/share/doc/talvor-editor/copyright ./usr/share/doc/talvor-editor/changelog.gz
        ./usr/share/doc/talvor-editor/guide.md ./usr/share/doc/talvor-editor/guide/window.png
+       ./usr/share/doc/talvor-editor/file-format.md ./usr/share/doc/talvor-editor/saving.md
+       ./usr/share/doc/talvor-editor/reliability.md ./usr/share/doc/talvor-editor/performance.md
        ./usr/share/applications/talvor-editor.desktop ./usr/share/mime/packages/talvor-editor.xml
        ./usr/share/metainfo/talvor-editor.metainfo.xml ./usr/share/bash-completion/completions/tlvtool
        ./usr/share/icons/hicolor/scalable/apps/talvor-editor.svg)

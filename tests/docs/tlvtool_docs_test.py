@@ -3,7 +3,11 @@
 commands, the same options for each command and (help and manual) the same
 exit statuses; `tlvtool COMMAND --help` prints that command's part of the
 help alone; the completion offers .tlv files where a map goes; the help, the
-manual, the README and the guide give git the same .gitattributes line.
+manual, the README and the guide give git the same .gitattributes line;
+every relative link of the README and of the pages in docs/ leads to a file
+that exists (and an #anchor to a heading of it), and the pages in docs/,
+which are installed beside the guide, link only to one another and to the
+guide's pictures.
 
 Each list is read from what the user sees: `tlvtool --help`, the manual as
 `man -l` renders it, and what the completion answers in bash. Adding a
@@ -50,6 +54,51 @@ def from_help(tlvtool, *arguments):
 def git_attribute_lines(text):
     """The .gitattributes lines for maps that a text gives."""
     return set(re.findall(r"\*\.tlv [^'\"\n]*?diff=tlv\b", text))
+
+
+LINK = re.compile(r"\[[^\]]*\]\(\s*<?([^()\s<>]+)>?(?:\s+\"[^\"]*\")?\s*\)")
+
+
+def without_code(text):
+    """The text without fenced code blocks and code spans, whose brackets
+    are not links."""
+    text = re.sub(r"^```.*?^```[^\n]*$", "", text, flags=re.M | re.S)
+    return re.sub(r"`[^`]*`", "", text)
+
+
+def heading_anchors(text):
+    """The anchors of a page's headings, as the forge makes them: lower
+    case, punctuation dropped, spaces as hyphens."""
+    headings = re.findall(r"^#{1,6}[ \t]+(.+?)[ \t#]*$", without_code(text), flags=re.M)
+    return {re.sub(r"[^\w\- ]", "", heading.lower()).replace(" ", "-") for heading in headings}
+
+
+def broken_links(root):
+    """What is wrong with the relative links of README.md and docs/*.md."""
+    docs = os.path.join(root, "docs")
+    pages = [os.path.join(root, "README.md")] + sorted(
+        os.path.join(docs, name) for name in os.listdir(docs) if name.endswith(".md"))
+    problems, texts, found = [], {}, 0
+    read = lambda path: texts.setdefault(path, open(path, encoding="utf-8").read())
+    for page in pages:
+        where = os.path.relpath(page, root)
+        for link in LINK.findall(without_code(read(page))):
+            found += 1
+            if re.match(r"[a-z][a-z0-9+.-]*:", link, re.I):
+                continue  # a URL, not a file of ours
+            path, _, anchor = link.partition("#")
+            target = os.path.normpath(os.path.join(os.path.dirname(page), path)) if path else page
+            if not os.path.isfile(target):
+                problems.append(f"{where} links to {link}, which is not a file")
+                continue
+            if anchor and (not target.endswith(".md") or anchor not in heading_anchors(read(target))):
+                problems.append(f"{where} links to {link}, and {os.path.relpath(target, root)} "
+                                f"has no heading #{anchor}")
+            if os.path.dirname(page) == docs and os.path.dirname(target) not in (docs, os.path.join(docs, "guide")):
+                problems.append(f"{where} links to {link}, which is not installed beside the guide")
+    if not found:
+        problems.append(f"no links found in {[os.path.relpath(page, root) for page in pages]}")
+    return problems
 
 
 def render_manual(page):
@@ -144,6 +193,22 @@ def main():
     lines = {where: git_attribute_lines(text) for where, text in texts.items()}
     if any(len(found) != 1 for found in lines.values()) or len(set().union(*lines.values())) != 1:
         failures.append(f"the .gitattributes lines differ: {lines}")
+
+    # Links between the pages lead somewhere; and the check finds each kind
+    # of broken link in a tree made to hold one of each.
+    failures.extend(f"broken link: {problem}" for problem in broken_links(os.path.dirname(readme)))
+    with tempfile.TemporaryDirectory() as root:
+        os.mkdir(os.path.join(root, "docs"))
+        for name, text in [("README.md", "[a](docs/a.md#there) [b](docs/b.md) [ok](docs/a.md#a-page)\n"),
+                           ("docs/a.md", "# A page\n\n[up](../README.md) [site](https://talvor.invalid/x.md)\n"
+                                         "`[code](nowhere.md)`\n")]:
+            with open(os.path.join(root, name), "w", encoding="utf-8") as file:
+                file.write(text)
+        expected = ["README.md links to docs/a.md#there, and docs/a.md has no heading #there",
+                    "README.md links to docs/b.md, which is not a file",
+                    "docs/a.md links to ../README.md, which is not installed beside the guide"]
+        if broken_links(root) != expected:
+            failures.append(f"the link check finds {broken_links(root)} in a tree with {expected}")
 
     # Map arguments complete to .tlv files and folders, images to .png.
     with tempfile.TemporaryDirectory() as folder:
