@@ -1,5 +1,6 @@
 #include "MergeParts.h"
 
+#include "mapfile/EarlyEnd.h"
 #include "mapfile/MapFileTypes.h"
 
 #include <algorithm>
@@ -47,9 +48,8 @@ void Sides::RequireWhole() const
 void RequireWhole(const MapCellStream& stream, const std::string& name)
 {
     if (stream.EndedEarly())
-        throw MapFileError("Cannot merge \"" + name + "\": it ended after " + std::to_string(stream.CellsRead()) + " of "
-                           + std::to_string(stream.CellCount())
-                           + " cells, and a merge would take the cells it lacks for changes");
+        throw MapFileError("Cannot merge \"" + name + "\": it " + EndedAfterText(EndOf(stream))
+                           + ", and a merge would take the cells it lacks for changes");
 }
 
 std::string Where(std::int32_t x, std::int32_t y)

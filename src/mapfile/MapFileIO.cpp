@@ -44,19 +44,20 @@ std::string PositionText(const TextPosition& position)
 
 } // namespace
 
-OpenedMapFile OpenMapFile(const std::string& path)
+OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown)
 {
+    const std::string& name = shown.empty() ? path : shown;
     // O_NONBLOCK so that opening a FIFO cannot wait for a writer forever.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0)
-        throw MapFileError(SystemErrorText("Cannot open", path, errno));
+        throw MapFileError(SystemErrorText("Cannot open", name, errno));
     struct stat info {};
     if (fstat(file.Get(), &info) != 0)
-        throw MapFileError(SystemErrorText("Cannot open", path, errno));
+        throw MapFileError(SystemErrorText("Cannot open", name, errno));
     if (S_ISDIR(info.st_mode))
-        throw MapFileError("Cannot open \"" + path + "\": it is a folder, not a map file");
+        throw MapFileError("Cannot open \"" + name + "\": it is a folder, not a map file");
     if (!S_ISREG(info.st_mode))
-        throw MapFileError("Cannot open \"" + path + "\": it is not a regular file");
+        throw MapFileError("Cannot open \"" + name + "\": it is not a regular file");
     const int flags = fcntl(file.Get(), F_GETFL);
     if (flags >= 0)
         fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);

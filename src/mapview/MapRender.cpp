@@ -1,6 +1,7 @@
 #include "mapview/MapRender.h"
 
 #include "mapview/MapDrawing.h"
+#include "system/MemoryBudget.h"
 
 #include <algorithm>
 
@@ -17,12 +18,28 @@ std::uint64_t ImageBytes(std::int32_t width, std::int32_t height, int cellPixels
            * static_cast<std::uint64_t>(cellPixels) * 3;
 }
 
+namespace {
+
+// "an image of W x H pixels", as the messages name one.
+std::string ImageText(std::int32_t width, std::int32_t height, int cellPixels)
+{
+    return "an image of " + std::to_string(std::int64_t{width} * cellPixels) + " x "
+        + std::to_string(std::int64_t{height} * cellPixels) + " pixels";
+}
+
+} // namespace
+
+void RequireImageMemory(std::int32_t width, std::int32_t height, int cellPixels)
+{
+    RequireMemory(ImageBytes(width, height, cellPixels), ImageText(width, height, cellPixels));
+}
+
 std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPixels)
 {
     const std::int64_t w = std::int64_t{width} * cellPixels, h = std::int64_t{height} * cellPixels;
     if (w > MaxImageSide || h > MaxImageSide || ImageBytes(width, height, cellPixels) > static_cast<std::uint64_t>(MaxImageBytes)) {
         const int fits = static_cast<int>(std::max<std::int64_t>(1, MaxImageSide / std::max(width, height)));
-        return "an image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is larger than the "
+        return ImageText(width, height, cellPixels) + " is larger than the "
                + std::to_string(MaxImageSide) + " pixels a side allowed; use --cell " + std::to_string(fits)
                + " or less";
     }

@@ -66,7 +66,7 @@ std::vector<std::string> CopyExtendedAttributes(int from, int to, const FileFail
     if (noProc) // newer systems read them from the handle itself
         error = ListNames([&](char* list, std::size_t size) { return ::flistxattr(from, list, size); }, names);
     if (error != 0)
-        return {"\"" + failure.Path() + "\" was saved without any extended attributes it may have had: they could not "
+        return {"\"" + failure.Shown() + "\" was saved without any extended attributes it may have had: they could not "
                 + "be read (" + std::strerror(error) + ")"};
     const auto get = [&](const char* name, void* value, std::size_t size) {
         return noProc ? ::fgetxattr(from, name, value, size) : ::getxattr(self.c_str(), name, value, size);
@@ -105,7 +105,7 @@ std::vector<std::string> CopyExtendedAttributes(int from, int to, const FileFail
 
     if (lost.empty())
         return {};
-    std::string note = "\"" + failure.Path() + "\" was saved without its extended attribute"
+    std::string note = "\"" + failure.Shown() + "\" was saved without its extended attribute"
                        + (lost.size() == 1 ? " " : "s ");
     for (std::size_t i = 0; i < lost.size(); ++i)
         note += (i ? ", " : "") + lost[i];

@@ -11,12 +11,12 @@ std::string SystemErrorText(const std::string& what, const std::string& path, in
 
 void FileFailure::Fail(const std::string& what) const
 {
-    throw FileError("Cannot " + Verb + " \"" + FilePath + "\": " + what);
+    throw FileError("Cannot " + Verb + " \"" + ShownAs + "\": " + what);
 }
 
 void FileFailure::FailWith(int error) const
 {
-    throw FileError(SystemErrorText("Cannot " + Verb, FilePath, error));
+    throw FileError(SystemErrorText("Cannot " + Verb, ShownAs, error));
 }
 
 } // namespace talvor

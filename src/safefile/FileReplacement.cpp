@@ -62,17 +62,17 @@ void ReleaseLater(FileHandle file) noexcept
     }
 }
 
-FileFailure FailureFor(const std::string& path, const std::string& verb)
+FileFailure FailureFor(const std::string& path, const std::string& verb, const std::string& shown)
 {
     if (path.empty())
         throw FileError("Cannot " + verb + ": no file name was given");
-    return FileFailure(verb, path);
+    return FileFailure(verb, path, shown);
 }
 
 } // namespace
 
-FileReplacement::FileReplacement(const std::string& path, const std::string& verb)
-    : Failure(FailureFor(path, verb)), Target(FindSaveTarget(Failure))
+FileReplacement::FileReplacement(const std::string& path, const std::string& verb, const std::string& shown)
+    : Failure(FailureFor(path, verb, shown)), Target(FindSaveTarget(Failure))
 {
     IgnoreFileSizeSignal();
     RemoveStaleTemporaries();
@@ -154,7 +154,7 @@ void FileReplacement::Finish()
         KeepMode();
     }
     if (::fsync(Temporary.File.Get()) != 0)
-        throw FileError(SystemErrorText("Cannot write", Path(), errno));
+        throw FileError(SystemErrorText("Cannot write", Failure.Shown(), errno));
 }
 
 // Whatever came meanwhile, the rename replaces only a regular file: two
@@ -171,7 +171,7 @@ std::string FileReplacement::HardLinkNote() const
     if (!Target.Existing || Target.Existing->st_nlink <= 1)
         return {};
     const auto others = static_cast<unsigned long long>(Target.Existing->st_nlink - 1);
-    return "\"" + Path() + "\" had " + std::to_string(others + 1)
+    return "\"" + Failure.Shown() + "\" had " + std::to_string(others + 1)
            + " names (hard links); it was replaced under this name only, and the other " + std::to_string(others)
            + (others == 1 ? " name keeps" : " names keep") + " the old contents";
 }
@@ -212,7 +212,7 @@ std::vector<std::string> FileReplacement::Replace()
     if (!(Target.Existing && Target.Existing->st_nlink == 1 && CanHoldReplacedFile(Target.Folder.Get())))
         oldFile.Reset();
     if (!PutInPlace())
-        throw FileError(SystemErrorText("Cannot replace", Path(), errno));
+        throw FileError(SystemErrorText("Cannot replace", Failure.Shown(), errno));
     Renamed = true;
     // Make the rename itself durable; the file is complete either way.
     if (ReadableFolder.Get() >= 0)

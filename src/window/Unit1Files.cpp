@@ -4,6 +4,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/BackgroundWork.h"
 #include "mapfile/CellsNotKept.h"
+#include "mapfile/EarlyEnd.h"
 #include "mapfile/MapFileIO.h"
 #include "mapfile/MapNames.h"
 #include "toolkit/SysUtils.h"
@@ -147,6 +148,7 @@ void TForm1::LoadMapFile(const std::string& path)
         return;
     }
     const std::string offTheirLines = talvor::CellsOffTheirLinesText(result);
+    const talvor::CellsEnd end = talvor::EndOf(result); // before the grid moves into the window
     talvor::MapFileContents& loaded = result.Map;
     Edit2->SetText(loaded.Name); // the name's bytes, shown as TextBytes.h says
     MapWidth = loaded.Tiles.Width();
@@ -169,8 +171,7 @@ void TForm1::LoadMapFile(const std::string& path)
     if (!offTheirLines.empty())
         Application->ShowWarning("\"" + path + "\": " + offTheirLines
                                  + ". The map is loaded as the file reads; check those cells before you save it");
-    if (result.EarlyEnd)
-        Application->ShowWarning("\"" + path + "\" ended after " + std::to_string(result.CellsRead)
-                                 + " of " + std::to_string(Tiles.CellCount())
-                                 + " cells; the cells missing from the file are plain floor ringed by walls, as in a new map");
+    if (end.EarlyEnd)
+        Application->ShowWarning("\"" + path + "\" " + talvor::EndedAfterText(end)
+                                 + "; the cells missing from the file are plain floor ringed by walls, as in a new map");
 }

@@ -129,9 +129,7 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
             if (!tooLarge.empty())
                 return UsageFailure("diff", "\"" + newInput.Name() + "\": " + tooLarge);
             step = {"draw", newInput.Name()};
-            RequireMemory(ImageBytes(b.Width, b.Height, pitch),
-                          "an image of " + std::to_string(b.Width * pitch) + " x " + std::to_string(b.Height * pitch)
-                              + " pixels");
+            RequireImageMemory(b.Width, b.Height, pitch);
             image.emplace(b.Width, b.Height, pitch);
         }
         const HeaderDiff header = CompareHeaders(a, b);

@@ -27,9 +27,7 @@ public:
     void Begin(const MapHeader& header) override
     {
         const int pitch = DefaultCellPixels(header.Width, header.Height);
-        RequireMemory(ImageBytes(header.Width, header.Height, pitch),
-                      "an image of " + std::to_string(header.Width * pitch) + " x "
-                          + std::to_string(header.Height * pitch) + " pixels");
+        RequireImageMemory(header.Width, header.Height, pitch);
         Height = static_cast<std::uint64_t>(header.Height);
         Image.emplace(header.Width, header.Height, pitch);
     }
@@ -59,21 +57,19 @@ private:
 
 // An input map: its file held open, its bytes read from there.
 struct InputMap {
-    InputMap(const std::string& path, const std::string& name) : File(OpenMapFile(path)), Bytes(File.File.Get(), name, File.Size) {}
+    InputMap(const std::string& path, const std::string& name)
+        : File(OpenMapFile(path, name)), Bytes(File.File.Get(), name, File.Size)
+    {
+    }
     OpenedMapFile File;
     FdBytes Bytes;
 };
 
-// A message about a file git handed over under a temporary name, which
-// means nothing to the user, with the name the user knows instead.
-std::string Renamed(std::string message, const std::string& path, const std::string& name)
+// What messages call a file: the name the user knows it by (git hands the
+// driver temporary files), or its path.
+const std::string& Known(const std::string& name, const std::string& path)
 {
-    if (name.empty() || name == path)
-        return message;
-    const std::string quoted = "\"" + path + "\"";
-    for (std::size_t at; (at = message.find(quoted)) != std::string::npos;)
-        message.replace(at, quoted.size(), "\"" + name + "\"");
-    return message;
+    return name.empty() ? path : name;
 }
 
 std::string CellsText(std::uint64_t count)
@@ -94,21 +90,21 @@ int Merge(const MergeRun& run, LineOutput& out)
                 png->Fail("it is one of the maps being merged; nothing was written");
         }
     }
-    // The files by their paths, which the reader's messages need for lines
-    // and columns; RunMerge names them as the user knows them.
-    const InputMap base(run.Base, run.Base), ours(run.Ours, run.Ours), theirs(run.Theirs, run.Theirs);
-    FileReplacement file(run.Output, "write");
+    const std::string &baseName = Known(run.BaseName, run.Base), &oursName = Known(run.OursName, run.Ours),
+                      &theirsName = Known(run.TheirsName, run.Theirs);
+    const InputMap base(run.Base, baseName), ours(run.Ours, oursName), theirs(run.Theirs, theirsName);
+    FileReplacement file(run.Output, "write", shown);
     // Checked here too: an OUT that does not exist yet has nothing to stat.
     if (png && png->SameTarget(file))
         png->Fail("it is where the merged map is written; nothing was written");
-    FdSink sink(file.Fd(), run.Output, FdSink::Writeback::AsWritten);
+    FdSink sink(file.Fd(), shown, FdSink::Writeback::AsWritten);
     MapFileTarget map(sink);
     ImageTarget image;
     std::vector<MergeTarget*> targets = {&map};
     if (png)
         targets.push_back(&image);
     TargetsOf target(targets);
-    const MergeSources sources {{base.Bytes, run.Base}, {ours.Bytes, run.Ours}, {theirs.Bytes, run.Theirs}};
+    const MergeSources sources {{base.Bytes, baseName}, {ours.Bytes, oursName}, {theirs.Bytes, theirsName}};
     MergeOptions options;
     options.PreferTheirs = run.PreferTheirs;
     options.Offset = run.Offset;
@@ -139,25 +135,12 @@ int Merge(const MergeRun& run, LineOutput& out)
 int RunMerge(const MergeRun& run)
 {
     LineOutput out; // what was found before a refusal is still shown
-    const int status = RefuseOnFailure({"merge", run.Output, MapFileTarget::MemoryBytes()}, [&] {
-        // Git's temporary files are named as the user knows them.
-        auto known = [&](std::string message) {
-            message = Renamed(message, run.Base, run.BaseName);
-            message = Renamed(message, run.Ours, run.OursName);
-            message = Renamed(message, run.Theirs, run.TheirsName);
-            return Renamed(message, run.Output, run.Shown);
-        };
+    const int status = RefuseOnFailure({"merge", Known(run.Shown, run.Output), MapFileTarget::MemoryBytes()}, [&] {
         try {
             return Merge(run, out);
-        } catch (const NotEnoughMemory& error) {
-            out.Flush();
-            throw NotEnoughMemory(known(error.what()));
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
             out.Flush();
             throw;
-        } catch (const std::exception& error) {
-            out.Flush();
-            throw std::runtime_error(known(error.what()));
         }
     });
     return status;

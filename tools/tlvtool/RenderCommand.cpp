@@ -64,8 +64,7 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
         const std::optional<struct stat> source = input.Identity();
         if (source && image.Replaces(*source))
             image.Fail("it is the map being rendered; nothing was written");
-        RequireMemory(imageBytes, "an image of " + std::to_string(std::int64_t{grid.Width()} * options.CellPixels) + " x "
-                                      + std::to_string(std::int64_t{grid.Height()} * options.CellPixels) + " pixels");
+        RequireImageMemory(grid.Width(), grid.Height(), options.CellPixels);
         RgbImage pixels = RenderMap(grid, options);
         if (problems)
             for (const MapProblem& problem : ReportMap(result, AllCells).Problems)

@@ -82,8 +82,7 @@ int RunTextconv(const std::vector<std::string>& positional)
             }
         }
         if (map.EndedEarly()) {
-            out.Line("ended after " + std::to_string(map.CellsRead()) + " of " + std::to_string(map.CellCount())
-                     + " cells" + (map.PartialCell() ? " (the next cell is incomplete)" : ""));
+            out.Line(EndedAfterText(EndOf(map), PartialCellNote::Said));
             out.Flush();
             WarnEarlyEnd(path, EndOf(map));
         }

@@ -82,22 +82,11 @@ std::string OutOfMemory(const std::string& step, const std::string& path, std::u
            + " and " + std::to_string(room.Bytes >> 20) + " MB are free " + room.Limit;
 }
 
-CellsEnd EndOf(const MapReadResult& result)
-{
-    return {result.EarlyEnd, result.CellsRead, result.Map.Tiles.CellCount(), result.PartialCell};
-}
-
-CellsEnd EndOf(const MapCellStream& stream)
-{
-    return {stream.EndedEarly(), stream.CellsRead(), stream.CellCount(), stream.PartialCell()};
-}
-
 std::string EarlyEndText(const std::string& path, const CellsEnd& end)
 {
     if (!end.EarlyEnd)
         return {};
-    return "\"" + path + "\" ended after " + std::to_string(end.CellsRead) + " of " + std::to_string(end.CellCount)
-           + " cells" + (end.PartialCell ? " (the next cell is incomplete)" : "")
+    return "\"" + path + "\" " + EndedAfterText(end, PartialCellNote::Said)
            + "; the missing cells have their reset contents";
 }
 

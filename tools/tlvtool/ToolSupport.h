@@ -3,6 +3,7 @@
 // What every tlvtool command shares: the exit statuses, printing through
 // the terminal escaping, and loading a map with the tool's messages.
 
+#include "mapfile/EarlyEnd.h"
 #include "mapfile/MapCellStream.h"
 #include "mapfile/MapFileTypes.h"
 #include "MapInput.h"
@@ -91,14 +92,6 @@ template <typename Work> int RefuseOnFailure(const CommandStep& step, Work&& wor
 }
 
 // How far a map's cells went, as the reader or a cell stream tells it.
-struct CellsEnd {
-    bool EarlyEnd = false;
-    std::uint64_t CellsRead = 0;
-    std::uint64_t CellCount = 0;
-    bool PartialCell = false;
-};
-CellsEnd EndOf(const MapReadResult& result);
-CellsEnd EndOf(const MapCellStream& stream);
 
 // What to say of a file that ended among its cells (empty when it did not).
 std::string EarlyEndText(const std::string& path, const CellsEnd& end);

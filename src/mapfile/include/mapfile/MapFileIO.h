@@ -26,7 +26,9 @@ struct OpenedMapFile {
     FileHandle File;
     std::uint64_t Size = 0;
 };
-OpenedMapFile OpenMapFile(const std::string& path);
+// `shown` names the file in messages when the user knows it by another name
+// than its path.
+OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown = {});
 
 // Where a file's cells stop standing one a line, for a warning: "the cells
 // stop being one per line at line L, ...: from cell (X, Y) on, ...".

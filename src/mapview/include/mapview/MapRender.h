@@ -35,6 +35,9 @@ int DefaultCellPixels(std::int32_t width, std::int32_t height);
 
 // Bytes of the RGB pixels of an image of this map at this pitch.
 std::uint64_t ImageBytes(std::int32_t width, std::int32_t height, int cellPixels);
+// Throws NotEnoughMemory ("an image of W x H pixels") when that image does
+// not fit in the memory the process can have.
+void RequireImageMemory(std::int32_t width, std::int32_t height, int cellPixels);
 
 // Why an image of this map at this pitch is refused, or empty when it is not.
 std::string WhyImageTooLarge(std::int32_t width, std::int32_t height, int cellPixels);

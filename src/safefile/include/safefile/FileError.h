@@ -19,8 +19,14 @@ std::string SystemErrorText(const std::string& what, const std::string& path, in
 // step of one operation on one file.
 class FileFailure {
 public:
-    FileFailure(std::string verb, std::string path) : Verb(std::move(verb)), FilePath(std::move(path)) {}
+    // `shown` names the file in messages where the user knows it by
+    // another name than its path (a temporary file git hands over).
+    FileFailure(std::string verb, std::string path, std::string shown = {})
+        : Verb(std::move(verb)), FilePath(std::move(path)), ShownAs(shown.empty() ? FilePath : std::move(shown))
+    {
+    }
     const std::string& Path() const { return FilePath; }
+    const std::string& Shown() const { return ShownAs; }
     [[noreturn]] void Fail(const std::string& what) const;
     // With the system's reason for `error`.
     [[noreturn]] void FailWith(int error) const;
@@ -28,6 +34,7 @@ public:
 private:
     std::string Verb;
     std::string FilePath;
+    std::string ShownAs;
 };
 
 } // namespace talvor

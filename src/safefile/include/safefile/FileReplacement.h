@@ -35,8 +35,9 @@ namespace talvor {
 // instead of killing the process.
 class FileReplacement {
 public:
-    // `verb` begins messages: "Cannot VERB "PATH": reason". Throws FileError.
-    FileReplacement(const std::string& path, const std::string& verb);
+    // `verb` begins messages: "Cannot VERB "PATH": reason", where the file
+    // is PATH or, when given, `shown`. Throws FileError.
+    FileReplacement(const std::string& path, const std::string& verb, const std::string& shown = {});
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
