@@ -3,6 +3,7 @@
 #include "MapTestSupport.h"
 #include "MapText.h"
 #include "PngTestSupport.h"
+#include "ResizeModel.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -518,5 +519,44 @@ TEST(TlvtoolDiff, GrownMapWithOneChangedCell)
         const ToolRun run = RunTool({"diff", old, now});
         EXPECT_EQ(run.Status, 4) << run.Err;
         EXPECT_EQ(Lines(run.Out), c.Out);
+    }
+}
+
+// A map grown about its centre whose texture list changed too: the texture
+// lines name NEW's textures as its list holds them, whether or not the
+// cells tell where the resize put the old map (finding that reads NEW
+// through, and NEW is read again to compare).
+TEST(TlvtoolDiff, ResizedMapNamesItsTextureChanges)
+{
+    TempFolder folder;
+    const std::string old = folder.File("b.tlv"), now = folder.File("n.tlv");
+    MapFileContents map;
+    map.Name = "Arena";
+    map.Textures = {"rock.bmp", "sand.bmp"};
+    map.Tiles = TileGrid::CreateReset(30, 20);
+    for (const auto& [x, y] : {std::pair{5, 5}, std::pair{12, 9}, std::pair{20, 10}, std::pair{7, 14}}) {
+        map.Tiles.At(x, y).PowerType = x % 17 + 1;
+        map.Tiles.At(x, y).Power = true;
+    }
+    WriteFile(old, WriteToString(map));
+    const struct {
+        const char* What;
+        std::vector<std::string> Textures;
+        std::string Line;
+    } cases[] = {
+        {"a texture added", {"rock.bmp", "sand.bmp", "brick.bmp"},
+         "Texture 2: added brick.bmp"},
+        {"the texture every cell uses renamed", {"stone.bmp", "sand.bmp"},
+         "Texture 0: renamed rock.bmp -> stone.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(now, WriteToString(MapFileContents {map.Name, TextureList(c.Textures), false,
+                                                      ResizedGrid(map.Tiles, 32, 22, 1, 1, true)}));
+        const ToolRun run = RunTool({"diff", old, now});
+        EXPECT_EQ(run.Status, 4) << run.Err;
+        const std::vector<std::string> lines = Lines(run.Out);
+        ASSERT_GE(lines.size(), 2u) << run.Out;
+        EXPECT_EQ(lines[1], c.Line) << run.Out;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 using namespace talvor;
@@ -694,5 +695,83 @@ TEST(TlvtoolMerge, ResizesThroughGitMerge)
         SCOPED_TRACE(c.What);
         if (!c.PreferTheirs)
             RunThroughGit(c);
+    }
+}
+
+// A plain arena with one thing on it, four power-ups in a square. THEIRS
+// grows it by four columns in the east (the old map moves 4,0), then moves
+// the square one cell east: the only distinctive cells now say 5,0. One
+// moved thing cannot tell where the resize put the map, so OURS' spawn must
+// not be placed by it (at 15,10 rather than 14,10, with nothing said).
+TEST(TlvtoolMerge, OneMovedThingDoesNotPlaceTheOtherSidesChanges)
+{
+    TempFolder folder;
+    const std::string base = folder.File("base.tlv"), ours = folder.File("ours.tlv"), theirs = folder.File("theirs.tlv"),
+                      out = folder.File("out.tlv");
+    MapFileContents plain;
+    plain.Name = "Arena";
+    plain.Textures = {"rock.bmp"};
+    plain.Tiles = TileGrid::CreateReset(20, 15);
+    const std::pair<std::int32_t, std::int32_t> square[] = {{5, 5}, {6, 5}, {5, 6}, {6, 6}};
+    std::int32_t kind = 1;
+    for (const auto& [x, y] : square) {
+        plain.Tiles.At(x, y).PowerType = kind++;
+        plain.Tiles.At(x, y).Power = true;
+    }
+    WriteFile(base, WriteToString(plain));
+    MapFileContents spawn {plain.Name, plain.Textures, false, plain.Tiles.Clone()};
+    spawn.Tiles.At(10, 10).Spawn = true;
+    WriteFile(ours, WriteToString(spawn));
+    MapFileContents grown {plain.Name, plain.Textures, false, ResizedGrid(plain.Tiles, 24, 15, 4, 0, false)};
+    for (std::int32_t x : {10, 9})
+        for (std::int32_t y : {5, 6}) {
+            grown.Tiles.At(x + 1, y) = grown.Tiles.At(x, y);
+            grown.Tiles.At(x, y) = TTile {};
+        }
+    WriteFile(theirs, WriteToString(grown));
+    const ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out});
+    EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+    EXPECT_EQ(ConflictLines(run.Out, out),
+              (std::vector<std::string>{"conflict: cannot tell where the resize put the old map; ours written as it is"}))
+        << run.Out;
+}
+
+// --offset says where the side that resized holds BASE; where neither side
+// changed the map's size (two resizes that end at BASE's size still move
+// it), the merge must not go on as if it had not been given.
+TEST(TlvtoolMerge, GivenOffsetIsNotIgnoredForMapsOfOneSize)
+{
+    TempFolder folder;
+    const std::string base = folder.File("base.tlv"), ours = folder.File("ours.tlv"), theirs = folder.File("theirs.tlv"),
+                      out = folder.File("out.tlv");
+    const MapFileContents map = BaseMap();
+    WriteFile(base, WriteToString(map));
+    MapFileContents spawn {map.Name, map.Textures, false, map.Tiles.Clone()};
+    spawn.Tiles.At(10, 10).Spawn = true;
+    WriteFile(ours, WriteToString(spawn));
+    // Grown by a column in the east, then cut back by one in the east: the
+    // map moved one cell east.
+    MapFileContents moved {map.Name, map.Textures, false,
+                           ResizedGrid(ResizedGrid(map.Tiles, 31, 20, 1, 0, false), 30, 20, 0, 0, false)};
+    WriteFile(theirs, WriteToString(moved));
+    const ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out, "--offset", "1,0"});
+    EXPECT_NE((run.Out + run.Err).find("--offset"), std::string::npos) << run.Out << run.Err;
+}
+
+// The given offset's range holds for the most negative number too (its
+// magnitude does not fit the number it was read into).
+TEST(TlvtoolMerge, GivenOffsetOutOfRangeIsRefused)
+{
+    TempFolder folder;
+    const std::string base = folder.File("base.tlv"), theirs = folder.File("theirs.tlv"), out = folder.File("out.tlv");
+    const MapFileContents map = BaseMap();
+    WriteFile(base, WriteToString(map));
+    WriteFile(theirs, WriteToString(MapFileContents {map.Name, map.Textures, false,
+                                                     ResizedGrid(map.Tiles, 32, 20, 2, 0, true)}));
+    for (const char* offset : {"-2147483648,0", "0,-2147483648"}) {
+        SCOPED_TRACE(offset);
+        const ToolRun run = RunTool({"merge", base, base, theirs, "-o", out, "--offset", offset});
+        EXPECT_NE(run.Err.find("--offset takes DX,DY"), std::string::npos) << run.Out << run.Err;
+        EXPECT_FALSE(std::ifstream(out).good());
     }
 }
