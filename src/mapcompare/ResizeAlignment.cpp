@@ -150,12 +150,27 @@ std::vector<Sample> Collect(MapCellStream& map, std::uint64_t mask)
 struct Tally {
     std::uint64_t Weight = 0;
     Sample First;       // the first voter, in NEW
-    bool Apart = false; // a voter shares no cell with the first
+    bool Apart = false; // a voter lies apart from the first
 };
 
-bool ShareCells(const Sample& a, const Sample& b)
+// Whether two samples lie apart: they share no cell, and at least `distance`
+// cells lie between their nearest cells across or down, so that one thing
+// moved or added (a few cells together) cannot make an offset by itself.
+bool LieApart(const Sample& a, const Sample& b, std::int32_t distance)
 {
-    return a.X == b.X && a.Y < b.Y + b.Cells && b.Y < a.Y + a.Cells;
+    const std::int32_t across = std::abs(a.X - b.X);
+    const std::int32_t down = std::max(0, std::max(a.Y - (b.Y + b.Cells - 1), b.Y - (a.Y + a.Cells - 1)));
+    const bool shareCells = across == 0 && down == 0;
+    return !shareCells && std::max(across, down) >= distance;
+}
+
+// How far apart the things that place a map must lie: half the new map's
+// inside along its shorter side, at most 8 cells (more than the things a
+// designer moves as one).
+std::int32_t ApartDistance(const MapHeader& resized)
+{
+    const std::int32_t inside = std::max(1, std::min(resized.Width, resized.Height) - 2);
+    return std::clamp(inside / 2, 1, 8);
 }
 
 
@@ -204,7 +219,7 @@ std::uint64_t OffsetKey(const CellOffset& offset)
 }
 
 // Step 3 and 4: the vote, and the winner when it is clear.
-std::optional<CellOffset> Vote(const std::vector<Sample>& old, const std::vector<Sample>& now)
+std::optional<CellOffset> Vote(const std::vector<Sample>& old, const std::vector<Sample>& now, std::int32_t apart)
 {
     std::unordered_map<std::uint64_t, Tally> votes;
     std::unordered_map<std::uint64_t, CellOffset> offsets;
@@ -218,7 +233,7 @@ std::optional<CellOffset> Vote(const std::vector<Sample>& old, const std::vector
             if (added) {
                 tally->second.First = was;
                 offsets.emplace(key, offset);
-            } else if (!ShareCells(was, tally->second.First)) {
+            } else if (!tally->second.Apart && LieApart(was, tally->second.First, apart)) {
                 tally->second.Apart = true;
             }
             tally->second.Weight += VoteWeight / oldCount;
@@ -307,7 +322,7 @@ std::optional<ResizeFit> FindResizeOffset(MapCellStream& old, MapCellStream& res
         std::rethrow_exception(oldFailure);
     if (newFailure)
         std::rethrow_exception(newFailure);
-    if (const std::optional<CellOffset> offset = Vote(oldSamples, newSamples))
+    if (const std::optional<CellOffset> offset = Vote(oldSamples, newSamples, ApartDistance(resized.Header())))
         return FitOf(*offset, old.Header(), resized.Header());
     return std::nullopt;
 }

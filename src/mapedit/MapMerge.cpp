@@ -168,6 +168,8 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
     const std::vector<std::int32_t> contested
         = textures.Contested.empty() ? std::vector<std::int32_t>() : TexturesUsed(*maps->Base, textures.Contested);
     textures.KeepContested(contested);
+    if (options.Offset && SameSize(base, ours) && SameSize(base, theirs))
+        throw OffsetWithoutResize(base.Width, base.Height);
     // A resize on either side: where it put BASE's cells, before anything
     // is written.
     std::optional<ResizePlan> plan;

@@ -148,9 +148,12 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
             // again to compare.
             DiffAlignment alignment{options.Offset, {}, options.Offset.has_value()};
             if (!options.Offset) {
-                if (const std::optional<ResizeFit> fit = FindResizeOffset(*old, *now))
+                // NEW read through a stream of its own: `now`, whose header
+                // the header changes name, stays as it is for the comparison.
+                std::optional<MapCellStream> aligning;
+                newInput.OpenStream(aligning);
+                if (const std::optional<ResizeFit> fit = FindResizeOffset(*old, *aligning))
                     alignment = {fit->Offset, fit->Anchors, false};
-                newInput.OpenStream(now);
             }
             step = {"compare", oldInput.Name(), TileGrid::BytesFor(a.Width, a.Height)};
             const MapReadResult oldMap = oldInput.Load();

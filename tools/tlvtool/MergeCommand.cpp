@@ -32,6 +32,7 @@ int RunMergeCommand(const MergeArguments& args)
     if (args.Offset && !ParseMergeOffset(*args.Offset, run.Offset))
         return UsageFailure("merge", "--offset takes DX,DY, two whole numbers from -" + std::to_string(MostMergeOffset)
                                          + " to " + std::to_string(MostMergeOffset) + ", as in --offset -1,0");
+    run.OffsetGivenBy = "--offset";
     run.Base = args.Positional[0];
     run.Ours = args.Positional[1];
     run.Theirs = args.Positional[2];

@@ -31,6 +31,7 @@ int RunMergeGit(const std::vector<std::string>& git)
     run.BaseName = path + " (base)";
     run.OursName = path + " (ours)";
     run.TheirsName = path + " (theirs)";
+    run.OffsetGivenBy = OffsetVariable;
     // git gives a driver no options of its own: a known offset comes from
     // the environment of the one run that needs it.
     if (const char* offset = std::getenv(OffsetVariable); offset && *offset

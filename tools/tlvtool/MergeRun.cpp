@@ -138,6 +138,11 @@ int RunMerge(const MergeRun& run)
     const int status = RefuseOnFailure({"merge", Known(run.Shown, run.Output), MapFileTarget::MemoryBytes()}, [&] {
         try {
             return Merge(run, out);
+        } catch (const OffsetWithoutResize& error) {
+            out.Flush();
+            throw std::runtime_error(run.OffsetGivenBy + " is for a merge in which a side resized the map; all three "
+                                     "maps are " + std::to_string(error.Width) + " x " + std::to_string(error.Height)
+                                     + ", so it was not used and nothing was written");
         } catch (...) {
             out.Flush();
             throw;

@@ -15,8 +15,10 @@ struct MergeRun {
     std::string Output;             // written as maps are saved; may be OURS
     std::optional<std::string> Png; // the merged map drawn, conflicts marked
     bool PreferTheirs = false;
-    // Where the side that resized put BASE, rather than what the cells tell.
+    // Where the side that resized put BASE, rather than what the cells tell,
+    // and how the user gave it ("--offset").
     std::optional<CellOffset> Offset;
+    std::string OffsetGivenBy;
     // What the report and the messages call the map, and each of the three
     // files; empty names keep the files' paths.
     std::string Shown;

@@ -180,8 +180,8 @@ bool ParseNumberPair(const std::string& text, std::int32_t& x, std::int32_t& y)
 bool ParseMergeOffset(const std::string& text, std::optional<CellOffset>& offset)
 {
     CellOffset parsed;
-    if (!ParseNumberPair(text, parsed.Dx, parsed.Dy) || std::abs(parsed.Dx) > MostMergeOffset
-        || std::abs(parsed.Dy) > MostMergeOffset)
+    auto inRange = [](std::int32_t value) { return value >= -MostMergeOffset && value <= MostMergeOffset; };
+    if (!ParseNumberPair(text, parsed.Dx, parsed.Dy) || !inRange(parsed.Dx) || !inRange(parsed.Dy))
         return false;
     offset = parsed;
     return true;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace talvor {
@@ -47,6 +48,19 @@ struct MergeCounts {
 // cell's place before it), or empty for the header and the whole map;
 // `text` begins "conflict: ".
 using MergeListener = std::function<void(const std::string& where, const std::string& text)>;
+
+// Thrown when an offset is given (MergeOptions::Offset) for three maps of one
+// size: no side resized, so there is nothing it could say.
+class OffsetWithoutResize : public std::runtime_error {
+public:
+    OffsetWithoutResize(std::int32_t width, std::int32_t height)
+        : std::runtime_error("an offset was given, but all three maps are " + std::to_string(width) + " x "
+                             + std::to_string(height) + ", so no side resized"),
+          Width(width), Height(height)
+    {
+    }
+    std::int32_t Width, Height;
+};
 
 // Merges OURS and THEIRS, the two sides changed from BASE, into `target`;
 // the result is always a whole map. Throws MapFileError when a file is
