@@ -282,7 +282,7 @@ void ExpectMergeSound(std::string_view base, std::string_view ours, std::string_
     try {
         MapFileTarget target(sink);
         counts = MergeMaps({{baseBytes, "base"}, {oursBytes, "ours"}, {theirsBytes, "theirs"}}, options, target,
-                           [&](const std::string&, const std::string&) { ++lines; });
+                           [&](const MergeConflict&) { ++lines; });
     } catch (const MapFileError&) {
         return;
     } catch (const NotEnoughMemory&) {

@@ -244,8 +244,10 @@ TEST(MergeGenerated, StreamingMergeMatchesTheInMemoryMerge)
             MapFileTarget target(sink);
             counts = MergeMaps({{baseBytes, "base.tlv"}, {oursBytes, "ours.tlv"}, {theirsBytes, "theirs.tlv"}},
                                MergeOptions {false, tunings[round % std::size(tunings)], std::nullopt}, target,
-                               [&](const std::string& where, const std::string& text) {
-                                   conflictLines += where + ": " + text + "\n";
+                               [&](const MergeConflict& conflict) {
+                                   conflictLines += "conflict of kind " + std::to_string(static_cast<int>(conflict.What))
+                                       + " at " + std::to_string(conflict.Place.X) + ","
+                                       + std::to_string(conflict.Place.Y) + "\n";
                                });
         }
         const Expected expected = MergeInMemory(maps);

@@ -497,16 +497,14 @@ RunResult RunMerge(const Scenario& s)
     const std::string base = WriteToString(s.Base), ours = WriteToString(s.Ours), theirs = WriteToString(s.Theirs);
     const MemoryBytes baseBytes(base), oursBytes(ours), theirsBytes(theirs);
     StringSink sink;
-    std::vector<std::pair<std::string, std::string>> heard;
+    std::vector<MergeConflict> heard;
     MergeCounts counts;
     MergeOptions options;
     options.PreferTheirs = s.PreferTheirs;
     try {
         MapFileTarget target(sink);
         counts = MergeMaps({{baseBytes, "base.tlv"}, {oursBytes, "ours.tlv"}, {theirsBytes, "theirs.tlv"}}, options,
-                           target, [&](const std::string& where, const std::string& text) {
-                               heard.emplace_back(where, text);
-                           });
+                           target, [&](const MergeConflict& conflict) { heard.push_back(conflict); });
     } catch (const std::exception& error) {
         return {Verdict::Wrong, std::string("the merge threw: ") + error.what()};
     }
@@ -515,14 +513,13 @@ RunResult RunMerge(const Scenario& s)
         return {Verdict::Wrong, "the merged map ended early"};
     std::string heardText;
     for (std::size_t i = 0; i < heard.size() && i < 4; ++i)
-        heardText += "\n  heard: " + heard[i].first + (heard[i].first.empty() ? "" : ": ") + heard[i].second;
-    const std::string cannotTell = std::string("conflict: cannot tell where the resize put the old map; ")
-        + (s.PreferTheirs ? "theirs" : "ours") + " written as it is";
-    if (!heard.empty() && heard[0].second.starts_with("conflict: cannot tell")) {
+        heardText += "\n  heard: a conflict of kind " + std::to_string(static_cast<int>(heard[i].What)) + " at "
+            + std::to_string(heard[i].Place.X) + "," + std::to_string(heard[i].Place.Y);
+    if (!heard.empty() && heard[0].What == MergeConflict::Kind::CannotTellWhere) {
         const MapFileContents& preferred = s.PreferTheirs ? s.Theirs : s.Ours;
         if (s.What == Kind::EditsOnly)
             return {Verdict::Wrong, "cannot tell on maps of one size" + heardText};
-        if (heard.size() != 1 || !heard[0].first.empty() || heard[0].second != cannotTell || counts.Conflicts != 1)
+        if (heard.size() != 1 || heard[0].TheirsKept != s.PreferTheirs || counts.Conflicts != 1)
             return {Verdict::Wrong, "cannot tell, said otherwise than as the one whole-map conflict" + heardText};
         const std::string difference = FirstDifference(s, merged.Map, preferred);
         if (!difference.empty())

@@ -11,8 +11,9 @@ bool SameAsBase(const TTile& cell, const TTile& base, const TextureMerge& textur
 }
 
 CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs, const TextureMerge& textures,
-                      bool preferTheirs, TTile& merged)
+                      Preferred prefer, TTile& merged)
 {
+    const bool preferTheirs = prefer == Preferred::Theirs;
     const bool theirsChanged = !SameAsBase(theirs, base, textures);
     const bool oursChanged = !SameAsBase(ours, base, textures);
     const TTile mine = OursInMergedNumbers(ours, textures);
@@ -33,9 +34,10 @@ CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs,
     return CellOutcome::Conflict;
 }
 
-bool UsesRemovedTexture(CellOutcome outcome, bool preferTheirs, const TTile& ours, const TTile& theirs,
+bool UsesRemovedTexture(CellOutcome outcome, Preferred prefer, const TTile& ours, const TTile& theirs,
                         const TextureMerge& textures)
 {
+    const bool preferTheirs = prefer == Preferred::Theirs;
     if (textures.Kept >= textures.BaseCount)
         return false; // the list lost nothing
     const bool fromTheirs = outcome == CellOutcome::Theirs || (outcome == CellOutcome::Conflict && preferTheirs);

@@ -72,11 +72,11 @@ bool SameAsBase(const TTile& cell, const TTile& base, const TextureMerge& textur
 // lists); whether a side changed its cell is SameAsBase's, the comparison
 // of the two sides and the merged cell use the merged numbering.
 CellOutcome MergeCell(const TTile& base, const TTile& ours, const TTile& theirs, const TextureMerge& textures,
-                      bool preferTheirs, TTile& merged);
+                      Preferred prefer, TTile& merged);
 
 // Whether the merged cell, taken from the side `outcome` says (OURS' when
 // neither changed it), uses a texture the merged list removed.
-bool UsesRemovedTexture(CellOutcome outcome, bool preferTheirs, const TTile& ours, const TTile& theirs,
+bool UsesRemovedTexture(CellOutcome outcome, Preferred prefer, const TTile& ours, const TTile& theirs,
                         const TextureMerge& textures);
 
 } // namespace talvor

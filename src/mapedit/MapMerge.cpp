@@ -10,30 +10,41 @@ namespace talvor {
 
 namespace {
 
-std::string SizeText(const MapHeader& header)
-{
-    return std::to_string(header.Width) + " x " + std::to_string(header.Height);
-}
-
 bool SameSize(const MapHeader& a, const MapHeader& b)
 {
     return a.Width == b.Width && a.Height == b.Height;
 }
 
-const char* Kept(const MergeOptions& options)
+// A conflict over the whole map, which writes the preferred side as it is.
+MergeConflict WholeMapConflict(MergeConflict::Kind kind, const MergeOptions& options)
 {
-    return options.PreferTheirs ? "theirs" : "ours";
+    MergeConflict conflict;
+    conflict.What = kind;
+    conflict.TheirsKept = options.PreferTheirs;
+    return conflict;
 }
+
+SideSize SizeOf(const MapHeader& header, const std::optional<ResizeFit>& fit = std::nullopt)
+{
+    return {header.Width, header.Height, fit};
+}
+
+// Why one side is written whole.
+enum class WholeSideReason {
+    BothAdded, // both sides added the map: a conflict when they differ
+    Reported,  // the caller reported the conflict over the whole map
+};
 
 // One side's map, whole, as the merge's result, for a merge that cannot go
 // cell by cell: when the sizes conflict or nothing tells where a resize put
-// the old map (`conflict`, which the caller reported), or both sides added
-// the map (a conflict when they differ; where the two have one size, the
-// cells in which they differ are listed as conflicts).
+// the old map (which the caller reported), or both sides added the map (a
+// conflict when they differ; where the two have one size, the cells in
+// which they differ are listed as conflicts).
 MergeCounts WholeSide(const MergeSources& sources, const MergeOptions& options, MergeTarget& target,
-                      const MergeListener& listener, bool conflict)
+                      const MergeListener& listener, WholeSideReason reason)
 {
-    Sides maps(sources, sources.Base.Bytes.Size() > 0);
+    const bool conflict = reason == WholeSideReason::Reported;
+    Sides maps(sources, sources.Base.Bytes.Size() > 0 ? BaseStream::Opened : BaseStream::Left);
     MapCellStream& kept = options.PreferTheirs ? maps.Theirs : maps.Ours;
     const MapHeader& header = kept.Header();
     target.Begin(header);
@@ -68,16 +79,16 @@ MergeCounts WholeSide(const MergeSources& sources, const MergeOptions& options, 
                 conflicts[i] = true;
                 ++counts.Conflicts;
                 const std::uint64_t index = batch.First + i;
-                listener(Where(static_cast<std::int32_t>(index / height), static_cast<std::int32_t>(index % height)),
-                         maps.CellConflict(nullptr, &batch.Cells[0][i], &batch.Cells[1][i]));
+                listener(maps.CellConflict({static_cast<std::int32_t>(index / height),
+                                            static_cast<std::int32_t>(index % height), {}},
+                                           nullptr, &batch.Cells[0][i], &batch.Cells[1][i]));
             }
             target.Cells(batch.First, batch.Cells[options.PreferTheirs ? 1 : 0], conflicts);
         }
         maps.RequireWhole();
     }
     if (!conflict && (headersDiffer || counts.Conflicts > 0))
-        listener({}, std::string("conflict: both sides added this map, differently; ") + Kept(options)
-                         + " written as it is");
+        listener(WholeMapConflict(MergeConflict::Kind::BothAdded, options));
     if (conflict || headersDiffer || counts.Conflicts > 0)
         ++counts.Conflicts;
     target.End();
@@ -113,23 +124,27 @@ std::optional<ResizeFit> FitOfSide(const MergeSource& base, const MergeSource& s
 std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOptions& options,
                                      const TextureMerge& textures, const MergeListener& listener)
 {
-    Sides maps(sources, true);
+    Sides maps(sources, BaseStream::Opened);
     const MapHeader &base = maps.Base->Header(), &ours = maps.Ours.Header(), &theirs = maps.Theirs.Header();
     ResizePlan plan;
+    auto sizeConflict = [&](const std::optional<ResizeFit>& ourFit, const std::optional<ResizeFit>& theirFit) {
+        MergeConflict conflict = WholeMapConflict(MergeConflict::Kind::Size, options);
+        conflict.BaseSize = SizeOf(base);
+        conflict.OursSize = SizeOf(ours, ourFit);
+        conflict.TheirsSize = SizeOf(theirs, theirFit);
+        listener(conflict);
+    };
     plan.OursResized = !SameSize(ours, base);
     plan.TheirsResized = !SameSize(theirs, base);
-    const std::string kept = std::string("; ") + Kept(options) + " written as it is";
     if (plan.OursResized && plan.TheirsResized) {
         if (!SameSize(ours, theirs)) {
-            listener({}, "conflict: size: ours " + SizeText(ours) + ", theirs " + SizeText(theirs) + ", base "
-                             + SizeText(base) + kept);
+            sizeConflict(std::nullopt, std::nullopt);
             return std::nullopt;
         }
         const std::optional<ResizeFit> ourFit = FitOfSide(sources.Base, sources.Ours, options);
         const std::optional<ResizeFit> theirFit = FitOfSide(sources.Base, sources.Theirs, options);
         if (ourFit && theirFit && !(ourFit->Offset == theirFit->Offset)) {
-            listener({}, "conflict: size: ours " + SizeText(ours) + " (" + FitText(*ourFit) + "), theirs "
-                             + SizeText(theirs) + " (" + FitText(*theirFit) + "), base " + SizeText(base) + kept);
+            sizeConflict(ourFit, theirFit);
             return std::nullopt;
         }
         if (ourFit && theirFit) {
@@ -148,7 +163,7 @@ std::optional<ResizePlan> PlanResize(const MergeSources& sources, const MergeOpt
         if (!ChangesCells(*maps.Base, plan.OursResized ? maps.Theirs : maps.Ours, textures))
             return plan;
     }
-    listener({}, "conflict: cannot tell where the resize put the old map" + kept);
+    listener(WholeMapConflict(MergeConflict::Kind::CannotTellWhere, options));
     return std::nullopt;
 }
 
@@ -159,10 +174,11 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
 {
     // Both sides added the map: there is nothing to merge from.
     if (sources.Base.Bytes.Size() == 0)
-        return WholeSide(sources, options, target, listener, false);
-    std::optional<Sides> maps(std::in_place, sources, true);
+        return WholeSide(sources, options, target, listener, WholeSideReason::BothAdded);
+    std::optional<Sides> maps(std::in_place, sources, BaseStream::Opened);
     const MapHeader &base = maps->Base->Header(), &ours = maps->Ours.Header(), &theirs = maps->Theirs.Header();
-    TextureMerge textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, false);
+    TextureMerge textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, PreferredOf(options.PreferTheirs),
+                                          RemovedPositions::Dropped);
     // Names the sides gave one position past BASE's list differently matter
     // only where BASE's cells use it.
     const std::vector<std::int32_t> contested
@@ -176,7 +192,7 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
     if (!SameSize(base, ours) || !SameSize(base, theirs)) {
         plan = PlanResize(sources, options, textures, listener);
         if (!plan)
-            return WholeSide(sources, options, target, listener, true);
+            return WholeSide(sources, options, target, listener, WholeSideReason::Reported);
     }
     MergeCounts counts;
     MapHeader header;
@@ -188,7 +204,12 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
     } else {
         header.Name = options.PreferTheirs ? theirs.Name : ours.Name;
         ++counts.Conflicts;
-        listener({}, "conflict: name: ours " + ours.Name + ", theirs " + theirs.Name + ", base " + base.Name);
+        MergeConflict conflict;
+        conflict.What = MergeConflict::Kind::Name;
+        conflict.BaseName = base.Name;
+        conflict.OursName = ours.Name;
+        conflict.TheirsName = theirs.Name;
+        listener(conflict);
     }
     header.CaptureTheFlag = *MergeThreeWay(base.CaptureTheFlag, ours.CaptureTheFlag, theirs.CaptureTheFlag);
     auto walk = [&] {
@@ -201,13 +222,18 @@ MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, 
         NoTarget nowhere;
         MergeCounts ignored;
         if (walk()->Run(nowhere, ignored, nullptr)) {
-            textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, options.PreferTheirs, true);
+            textures = MergeTextures(base.Textures, ours.Textures, theirs.Textures, PreferredOf(options.PreferTheirs),
+                                     RemovedPositions::Kept);
             textures.KeepContested(contested);
         }
     }
     counts.Conflicts += textures.Conflicts.size();
-    for (const TextureConflict& conflict : textures.Conflicts)
-        listener({}, TextureConflictText(conflict));
+    for (const TextureConflict& conflict : textures.Conflicts) {
+        MergeConflict texture;
+        texture.What = MergeConflict::Kind::Texture;
+        texture.Texture = conflict;
+        listener(texture);
+    }
     header.Textures = textures.Merged;
     maps.reset();
     target.Begin(header);

@@ -7,34 +7,30 @@
 
 namespace talvor {
 
-Sides::Sides(const MergeSources& sources, bool withBase)
+Sides::Sides(const MergeSources& sources, BaseStream base)
     : Sources(sources), Ours(sources.Ours.Bytes, sources.Ours.Name), Theirs(sources.Theirs.Bytes, sources.Theirs.Name),
       OursNames(Ours.Header().Textures), TheirsNames(Theirs.Header().Textures)
 {
-    if (withBase) {
+    if (base == BaseStream::Opened) {
         Base.emplace(sources.Base.Bytes, sources.Base.Name);
         BaseNames.emplace(Base->Header().Textures);
     }
 }
 
-std::string Sides::CellConflict(const TTile* base, const TTile* ours, const TTile* theirs, const char* missing) const
+MergeConflict Sides::CellConflict(const MergePlace& place, const TTile* base, const TTile* ours, const TTile* theirs,
+                                  LackedCell lacked) const
 {
-    auto words = [&](std::string& text, const TTile* cell, const TextureNames& names) {
-        if (cell)
-            AppendCellWords(text, *cell, names);
-        else
-            text += missing;
-    };
-    std::string text = "conflict: ours ";
-    words(text, ours, OursNames);
-    text += ", theirs ";
-    words(text, theirs, TheirsNames);
-    text += ", base ";
-    if (BaseNames)
-        words(text, base, *BaseNames);
-    else
-        text += "(none)";
-    return text;
+    MergeConflict conflict;
+    conflict.Place = place;
+    auto held = [](const TTile* cell) { return cell ? std::optional<TTile>(*cell) : std::nullopt; };
+    conflict.Base = held(base);
+    conflict.Ours = held(ours);
+    conflict.Theirs = held(theirs);
+    conflict.BaseNames = BaseNames ? &*BaseNames : nullptr;
+    conflict.OursNames = &OursNames;
+    conflict.TheirsNames = &TheirsNames;
+    conflict.CutByResize = lacked == LackedCell::CutByResize;
+    return conflict;
 }
 
 void Sides::RequireWhole() const
@@ -52,15 +48,7 @@ void RequireWhole(const MapCellStream& stream, const std::string& name)
                            + ", and a merge would take the cells it lacks for changes");
 }
 
-std::string Where(std::int32_t x, std::int32_t y)
-{
-    return std::to_string(x) + "," + std::to_string(y);
-}
-
-std::string Where(std::int32_t x, std::int32_t y, std::int32_t wasX, std::int32_t wasY)
-{
-    return Where(x, y) + " (was " + Where(wasX, wasY) + ")";
-}
+namespace {
 
 void Count(CellOutcome outcome, MergeCounts& counts)
 {
@@ -71,6 +59,48 @@ void Count(CellOutcome outcome, MergeCounts& counts)
     case CellOutcome::Alike: ++counts.Alike; break;
     case CellOutcome::Conflict: ++counts.Conflicts; break;
     }
+}
+
+} // namespace
+
+CellOutcome CellStep::Merge(const MergePlace& place, const TTile& base, const TTile& ours, const TTile& theirs,
+                            TTile& merged)
+{
+    const CellOutcome outcome = MergeCell(base, ours, theirs, Textures, Prefer, merged);
+    Count(outcome, Counts);
+    Removed = Removed || UsesRemovedTexture(outcome, Prefer, ours, theirs, Textures);
+    if (outcome == CellOutcome::Conflict && Listener)
+        (*Listener)(Maps.CellConflict(place, &base, &ours, &theirs));
+    return outcome;
+}
+
+void CellStep::Cut(const MergePlace& place, const TTile& base, const TTile& kept, CellOutcome keptSide)
+{
+    if (SameAsBase(kept, base, Textures))
+        return;
+    ++Counts.Conflicts;
+    if (!Listener)
+        return;
+    const bool oursKept = keptSide == CellOutcome::Ours;
+    (*Listener)(Maps.CellConflict(place, &base, oursKept ? &kept : nullptr, oursKept ? nullptr : &kept,
+                                  LackedCell::CutByResize));
+}
+
+TTile CellStep::Made(const TTile& cell, CellOutcome resizedSide)
+{
+    // A texture it uses keeps its place in the merged list.
+    Removed = Removed || UsesRemovedTexture(resizedSide, Prefer, cell, cell, Textures);
+    return resizedSide == CellOutcome::Ours ? OursInMergedNumbers(cell, Textures) : TheirsInMergedNumbers(cell, Textures);
+}
+
+void CellStep::Unchanged(std::span<const TTile> cells)
+{
+    // Cells no side changed still use what they used: a position a side's
+    // list lost is removed only if none does.
+    if (Textures.Kept < Textures.BaseCount && !Removed)
+        Removed = std::any_of(cells.begin(), cells.end(), [&](const TTile& cell) {
+            return UsesTexture(cell, [&](std::int32_t index) { return Textures.Removed(index); });
+        });
 }
 
 std::vector<std::int32_t> TexturesUsed(MapCellStream& stream, const std::vector<std::int32_t>& among)
@@ -114,10 +144,10 @@ void CellCursor::Finish()
         Next();
 }
 
-void MergedCells::Add(const TTile& cell, bool conflict)
+void MergedCells::Add(const TTile& cell, CellOutcome outcome)
 {
     Cells.push_back(cell);
-    Conflicts.push_back(conflict);
+    Conflicts.push_back(outcome == CellOutcome::Conflict);
     if (Cells.size() >= MapCellStream::BatchCells)
         Flush();
 }

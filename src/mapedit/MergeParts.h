@@ -21,21 +21,26 @@
 
 namespace talvor {
 
-// The three maps open as streams (BASE only when there is one), with their
-// texture names for conflict lines.
+// Why a side lacks a cell in a conflict.
+enum class LackedCell { NotInBase, CutByResize };
+
+// Whether the maps are opened with BASE or without it.
+enum class BaseStream { Left, Opened };
+
+// The three maps open as streams (BASE only when it is opened), with their
+// texture names for conflicts.
 struct Sides {
-    Sides(const MergeSources& sources, bool withBase);
+    Sides(const MergeSources& sources, BaseStream base);
     const MergeSources& Sources;
     std::optional<MapCellStream> Base;
     MapCellStream Ours, Theirs;
     std::optional<TextureNames> BaseNames;
     TextureNames OursNames, TheirsNames;
 
-    // "conflict: ours CELL, theirs CELL, base CELL": each side's cell in its
-    // own texture names; a side without the cell (none in BASE, or cut by a
-    // resize) as `missing`.
-    std::string CellConflict(const TTile* base, const TTile* ours, const TTile* theirs,
-                             const char* missing = "(none)") const;
+    // A conflict over a cell: each side's cell (nothing where the side lacks
+    // it, as BASE does when both added the map), with its texture names.
+    MergeConflict CellConflict(const MergePlace& place, const TTile* base, const TTile* ours, const TTile* theirs,
+                               LackedCell lacked = LackedCell::NotInBase) const;
     // Every stream read to its end held all its cells.
     void RequireWhole() const;
 };
@@ -44,11 +49,40 @@ struct Sides {
 // lacks would read as changes to their reset contents.
 void RequireWhole(const MapCellStream& stream, const std::string& name);
 
-// "X,Y"; with the cell's place before a resize, "X,Y (was x,y)".
-std::string Where(std::int32_t x, std::int32_t y);
-std::string Where(std::int32_t x, std::int32_t y, std::int32_t wasX, std::int32_t wasY);
+// The step every walk takes for a cell that both sides hold: the merged
+// cell, counted, a texture the merged list removed noted, and a conflict
+// reported with its place. Written once, for the three walks.
+class CellStep {
+public:
+    CellStep(const Sides& maps, const MergeOptions& options, const TextureMerge& textures, MergeCounts& counts,
+             const MergeListener* listener)
+        : Maps(maps), Prefer(PreferredOf(options.PreferTheirs)), Textures(textures), Counts(counts),
+          Listener(listener)
+    {
+    }
+    // BASE's cell `base` and the two sides' at `place` (THEIRS' numbered by
+    // its own list) into `merged`.
+    CellOutcome Merge(const MergePlace& place, const TTile& base, const TTile& ours, const TTile& theirs,
+                      TTile& merged);
+    // A cell the kept side holds and a resize cut: a change to it is a
+    // conflict, as it has nowhere to go.
+    void Cut(const MergePlace& place, const TTile& base, const TTile& kept, CellOutcome keptSide);
+    // A cell only the resized side holds (the resize made it), in the merged
+    // numbering.
+    TTile Made(const TTile& cell, CellOutcome resizedSide);
+    // Cells all three hold alike, as the files hold them.
+    void Unchanged(std::span<const TTile> cells);
+    // Whether a merged cell uses a texture the merged list removed.
+    bool UsesRemoved() const { return Removed; }
 
-void Count(CellOutcome outcome, MergeCounts& counts);
+private:
+    const Sides& Maps;
+    Preferred Prefer;
+    const TextureMerge& Textures;
+    MergeCounts& Counts;
+    const MergeListener* Listener;
+    bool Removed = false;
+};
 
 // Which of the texture positions `among` (ascending) the cells `stream`
 // has left to give use; reads it to its end.
@@ -147,7 +181,7 @@ private:
 class MergedCells {
 public:
     explicit MergedCells(MergeTarget& target) : Target(target) {}
-    void Add(const TTile& cell, bool conflict);
+    void Add(const TTile& cell, CellOutcome outcome);
     void Flush();
 
 private:

@@ -18,64 +18,46 @@ class OneResized : public CellWalk {
 public:
     OneResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
                const ResizePlan& plan)
-        : Maps(sources, true), Options(options), Textures(textures), Plan(plan)
+        : Maps(sources, BaseStream::Opened), Options(options), Textures(textures), Plan(plan)
     {
     }
 
     bool Run(MergeTarget& target, MergeCounts& counts, const MergeListener* listener) override
     {
         const bool oursResized = Plan.OursResized;
+        const CellOutcome resizedSide = oursResized ? CellOutcome::Ours : CellOutcome::Theirs;
+        const CellOutcome keptSide = oursResized ? CellOutcome::Theirs : CellOutcome::Ours;
         ReadAheadCursor resized(oursResized ? Maps.Ours : Maps.Theirs);
         // BASE has the kept side's size: the two are read side by side.
         PairCursor kept(oursResized ? Maps.Theirs : Maps.Ours, *Maps.Base, Options.Tuning);
         const CellOffset offset = Plan.Offset;
+        CellStep step(Maps, Options, Textures, counts, listener);
         MergedCells merged(target);
-        bool usesRemoved = false;
         while (!resized.Done() || !kept.Done()) {
             const std::int32_t x = kept.Done() ? 0 : kept.X() + offset.Dx, y = kept.Done() ? 0 : kept.Y() + offset.Dy;
+            const MergePlace place {x, y, CellOffset {kept.X(), kept.Y()}};
             const bool keptFirst = !kept.Done()
                 && (resized.Done() || x < resized.X() || (x == resized.X() && y < resized.Y()));
             if (keptFirst) {
-                // A cell the resize cut: a change to it has nowhere to go.
-                const TTile& was = kept.Second();
-                if (!SameAsBase(kept.First(), was, Textures)) {
-                    ++counts.Conflicts;
-                    if (listener)
-                        (*listener)(Where(x, y, kept.X(), kept.Y()),
-                                    oursResized ? Maps.CellConflict(&was, nullptr, &kept.First(), "(cut by the resize)")
-                                                : Maps.CellConflict(&was, &kept.First(), nullptr, "(cut by the resize)"));
-                }
+                step.Cut(place, kept.Second(), kept.First(), keptSide);
                 kept.Next();
                 continue;
             }
             if (kept.Done() || x != resized.X() || y != resized.Y()) {
-                // A cell the resize made: only the resized side has it, and
-                // a texture it uses keeps its place in the merged list.
-                const CellOutcome side = oursResized ? CellOutcome::Ours : CellOutcome::Theirs;
-                usesRemoved = usesRemoved
-                    || UsesRemovedTexture(side, Options.PreferTheirs, resized.Cell(), resized.Cell(), Textures);
-                merged.Add(oursResized ? OursInMergedNumbers(resized.Cell(), Textures)
-                                       : TheirsInMergedNumbers(resized.Cell(), Textures),
-                           false);
+                merged.Add(step.Made(resized.Cell(), resizedSide), CellOutcome::Unchanged);
                 resized.Next();
                 continue;
             }
-            const TTile& was = kept.Second();
             const TTile& ours = oursResized ? resized.Cell() : kept.First();
             const TTile& theirs = oursResized ? kept.First() : resized.Cell();
             TTile cell;
-            const CellOutcome outcome = MergeCell(was, ours, theirs, Textures, Options.PreferTheirs, cell);
-            Count(outcome, counts);
-            usesRemoved = usesRemoved || UsesRemovedTexture(outcome, Options.PreferTheirs, ours, theirs, Textures);
-            if (outcome == CellOutcome::Conflict && listener)
-                (*listener)(Where(x, y, kept.X(), kept.Y()), Maps.CellConflict(&was, &ours, &theirs));
-            merged.Add(cell, outcome == CellOutcome::Conflict);
+            merged.Add(cell, step.Merge(place, kept.Second(), ours, theirs, cell));
             resized.Next();
             kept.Next();
         }
         merged.Flush();
         Maps.RequireWhole();
-        return usesRemoved;
+        return step.UsesRemoved();
     }
 
 private:
@@ -93,7 +75,7 @@ class BothResized : public CellWalk {
 public:
     BothResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
                 const ResizePlan& plan)
-        : Maps(sources, true), Options(options), Textures(textures), Plan(plan)
+        : Maps(sources, BaseStream::Opened), Options(options), Textures(textures), Plan(plan)
     {
     }
 
@@ -106,7 +88,7 @@ public:
         // moves on to each one the merged map holds.
         CellCursor base(*Maps.Base);
         const std::int32_t baseWidth = Maps.Base->Header().Width, baseHeight = Maps.Base->Header().Height;
-        bool usesRemoved = false;
+        CellStep step(Maps, Options, Textures, counts, listener);
         std::vector<TTile> merged;
         std::vector<bool> conflicts;
         // Bytes both sides share are the same cell only where both sides
@@ -126,17 +108,12 @@ public:
                     while (base.Position() < static_cast<std::uint64_t>(wasX) * static_cast<std::uint64_t>(baseHeight)
                                                  + static_cast<std::uint64_t>(wasY))
                         base.Next();
-                const TTile& was = fromBase ? base.Cell() : made;
-                const TTile &ours = batch.Cells[0][i], &theirs = batch.Cells[1][i];
-                const CellOutcome outcome = MergeCell(was, ours, theirs, Textures, Options.PreferTheirs, merged[i]);
-                Count(outcome, counts);
-                usesRemoved = usesRemoved || UsesRemovedTexture(outcome, Options.PreferTheirs, ours, theirs, Textures);
-                if (outcome != CellOutcome::Conflict)
-                    continue;
-                conflicts[i] = true;
-                if (listener)
-                    (*listener)(fromBase ? Where(x, y, wasX, wasY) : Where(x, y),
-                                Maps.CellConflict(&was, &ours, &theirs));
+                MergePlace place {x, y, {}};
+                if (fromBase)
+                    place.Was = CellOffset {wasX, wasY};
+                conflicts[i] = step.Merge(place, fromBase ? base.Cell() : made, batch.Cells[0][i], batch.Cells[1][i],
+                                          merged[i])
+                    == CellOutcome::Conflict;
             }
             if (batch.Same && sharedBytesAlike)
                 target.Shared(batch.First, batch.Cells[0], Maps.Ours.Bytes(), batch.FirstByte, batch.EndByte);
@@ -145,7 +122,7 @@ public:
         }
         base.Finish();
         Maps.RequireWhole();
-        return usesRemoved;
+        return step.UsesRemoved();
     }
 
 private:

@@ -4,7 +4,6 @@
 
 #include "mapfile/MapCellGroup.h"
 
-#include <algorithm>
 
 namespace talvor {
 
@@ -13,7 +12,7 @@ namespace {
 class SameSize : public CellWalk {
 public:
     SameSize(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures)
-        : Maps(sources, true), Options(options), Textures(textures)
+        : Maps(sources, BaseStream::Opened), Options(options), Textures(textures)
     {
     }
 
@@ -21,7 +20,7 @@ public:
     {
         MapCellGroup group({&Maps.Ours, &Maps.Theirs, &*Maps.Base}, Options.Tuning);
         const auto height = static_cast<std::uint64_t>(Maps.Ours.Header().Height);
-        bool usesRemoved = false;
+        CellStep step(Maps, Options, Textures, counts, listener);
         std::vector<TTile> merged;
         std::vector<bool> conflicts;
         // Bytes all three files share are cells no side changed, written as
@@ -30,12 +29,7 @@ public:
         const bool copyShared = !Textures.RenumbersOurs() && Textures.Contested.empty();
         for (MapCellGroup::Batch batch; !(batch = group.Next()).Empty();) {
             if (batch.Same && copyShared) {
-                // Cells no side changed still use what they used: a position
-                // a side's list lost is removed only if none does.
-                if (Textures.Kept < Textures.BaseCount && !usesRemoved)
-                    usesRemoved = std::any_of(batch.Cells[0].begin(), batch.Cells[0].end(), [&](const TTile& cell) {
-                        return UsesTexture(cell, [&](std::int32_t index) { return Textures.Removed(index); });
-                    });
+                step.Unchanged(batch.Cells[0]);
                 target.Shared(batch.First, batch.Cells[0], Maps.Ours.Bytes(), batch.FirstByte, batch.EndByte);
                 continue;
             }
@@ -43,23 +37,16 @@ public:
             merged.resize(count);
             conflicts.assign(count, false);
             for (std::size_t i = 0; i < count; ++i) {
-                const TTile &ours = batch.Cells[0][i], &theirs = batch.Cells[1][i], &base = batch.Cells[2][i];
-                const CellOutcome outcome = MergeCell(base, ours, theirs, Textures, Options.PreferTheirs, merged[i]);
-                Count(outcome, counts);
-                usesRemoved = usesRemoved || UsesRemovedTexture(outcome, Options.PreferTheirs, ours, theirs, Textures);
-                if (outcome == CellOutcome::Conflict) {
-                    conflicts[i] = true;
-                    const std::uint64_t index = batch.First + i;
-                    if (listener)
-                        (*listener)(Where(static_cast<std::int32_t>(index / height),
-                                          static_cast<std::int32_t>(index % height)),
-                                    Maps.CellConflict(&base, &ours, &theirs));
-                }
+                const std::uint64_t index = batch.First + i;
+                const MergePlace place {static_cast<std::int32_t>(index / height),
+                                        static_cast<std::int32_t>(index % height), {}};
+                conflicts[i] = step.Merge(place, batch.Cells[2][i], batch.Cells[0][i], batch.Cells[1][i], merged[i])
+                    == CellOutcome::Conflict;
             }
             target.Cells(batch.First, merged, conflicts);
         }
         Maps.RequireWhole();
-        return usesRemoved;
+        return step.UsesRemoved();
     }
 
 private:

@@ -27,16 +27,6 @@ std::optional<std::string> Owned(const std::optional<std::string_view>& name)
 
 } // namespace
 
-std::string TextureConflictText(const TextureConflict& conflict)
-{
-    auto name = [](const std::optional<std::string>& held, const char* missing) {
-        return held ? *held : std::string(missing);
-    };
-    return "conflict: texture " + std::to_string(conflict.Position) + ": ours " + name(conflict.Ours, "(removed)")
-        + ", theirs " + name(conflict.Theirs, "(removed)") + ", base " + name(conflict.Base, "(none)")
-        + (conflict.Used ? "; merged cells use it, so the merged list keeps it" : "");
-}
-
 bool TextureMerge::RenumbersTheirs() const
 {
     for (std::size_t i = 0; i < TheirsAdded.size(); ++i)
@@ -56,8 +46,10 @@ void TextureMerge::KeepContested(const std::vector<std::int32_t>& used)
 }
 
 TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, const TextureList& theirs,
-                           bool preferTheirs, bool keepRemoved)
+                           Preferred prefer, RemovedPositions removedPositions)
 {
+    const bool preferTheirs = prefer == Preferred::Theirs;
+    const bool keepRemoved = removedPositions == RemovedPositions::Kept;
     const std::vector<std::string_view> b = Positions(base), o = Positions(ours), t = Positions(theirs);
     TextureMerge merge;
     merge.BaseCount = b.size();

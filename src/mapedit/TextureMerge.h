@@ -6,6 +6,7 @@
 // added are renumbered to its place in the merged list, and so are OURS'
 // when positions at the end of BASE's list were removed before them.
 
+#include "mapedit/MergeConflict.h"
 #include "mapfile/TextureList.h"
 
 #include <algorithm>
@@ -17,18 +18,16 @@
 
 namespace talvor {
 
-// A position both sides changed differently (or, past BASE's list, named
-// differently), or one a side removed while merged cells still use it.
-struct TextureConflict {
-    std::size_t Position = 0;
-    // Each side's name there; nothing where that side's list ends first.
-    std::optional<std::string> Base, Ours, Theirs;
-    bool Used = false; // removed by a side, kept because merged cells use it
-};
+// The side a conflict keeps.
+enum class Preferred { Ours, Theirs };
+inline Preferred PreferredOf(bool preferTheirs)
+{
+    return preferTheirs ? Preferred::Theirs : Preferred::Ours;
+}
 
-// "conflict: texture P: ours X, theirs Y, base Z", with "(removed)" for a
-// side whose list ends first and "(none)" where BASE's does.
-std::string TextureConflictText(const TextureConflict& conflict);
+// Whether a merge keeps the positions a side's list removed (which it does
+// when merged cells still use them).
+enum class RemovedPositions { Dropped, Kept };
 
 struct TextureMerge {
     TextureList Merged;
@@ -100,7 +99,7 @@ struct TextureMerge {
 // in its place; with `keepRemoved` every removed position stays (with the
 // name a side or BASE still has), as a conflict.
 TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, const TextureList& theirs,
-                           bool preferTheirs, bool keepRemoved);
+                           Preferred prefer, RemovedPositions removedPositions);
 
 // A value three versions of something hold, merged: the one side's change
 // when only one side changed it, the common value when both agree, and

@@ -5,6 +5,7 @@
 #include "LineOutput.h"
 #include "mapfile/MapFileIO.h"
 #include "mapedit/MapMerge.h"
+#include "MergeReport.h"
 #include "mapview/PngWriter.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
@@ -109,9 +110,10 @@ int Merge(const MergeRun& run, LineOutput& out)
     options.PreferTheirs = run.PreferTheirs;
     options.Offset = run.Offset;
     const MergeCounts counts = MergeMaps(sources, options, target,
-                                         [&](const std::string& where, const std::string& text) {
+                                         [&](const MergeConflict& conflict) {
+                                             const std::string where = ConflictPlace(conflict);
                                              out.Line(TerminalText(shown + (where.empty() ? ": " : ":" + where + ": ")
-                                                                   + text));
+                                                                   + ConflictText(conflict)));
                                          });
     file.Finish();
     if (png) {

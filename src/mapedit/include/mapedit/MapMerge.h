@@ -6,6 +6,7 @@
 
 #include "mapfile/ByteIO.h"
 #include "mapfile/MapCellGroup.h"
+#include "mapedit/MergeConflict.h"
 #include "mapedit/MergeTarget.h"
 #include "mapcompare/ResizeAlignment.h"
 
@@ -43,11 +44,9 @@ struct MergeCounts {
     std::uint64_t Conflicts = 0; // cells and header values both changed differently
 };
 
-// Hears each conflict as the merge finds it. `where` is the cell, "X,Y" in
-// the merged map's coordinates (after a resize, "X,Y (was X,Y)" with the
-// cell's place before it), or empty for the header and the whole map;
-// `text` begins "conflict: ".
-using MergeListener = std::function<void(const std::string& where, const std::string& text)>;
+// Hears each conflict as the merge finds it, in the order of the merged
+// file: the whole map's and the header's first, then the cells'.
+using MergeListener = std::function<void(const MergeConflict& conflict)>;
 
 // Thrown when an offset is given (MergeOptions::Offset) for three maps of one
 // size: no side resized, so there is nothing it could say.
