@@ -1,3 +1,21 @@
+// The three-way merge, in the order MergeMaps takes its steps:
+//  1. No BASE (both sides added the map): one side written whole
+//     (WholeSide), its cells compared with the other side's.
+//  2. The texture lists merged (MergeTextures), and the positions past
+//     BASE's list that both sides named differently looked up in BASE's
+//     cells (TexturesUsed): only those compare by name.
+//  3. A side of another size than BASE: where its resize put BASE is found
+//     from the cells or given (PlanResize, FindResizeOffset); when it cannot
+//     be told and matters, or the sides resized differently, one side is
+//     written whole with that conflict.
+//  4. The name and capture-the-flag merged.
+//  5. If the merged list lost positions, a first walk over the cells learns
+//     whether a merged cell still uses one; then the list keeps them all.
+//  6. The walk that writes: SameSizeWalk (the three files side by side,
+//     shared bytes copied as they stand) or ResizedWalk (one side resized:
+//     the kept side and BASE side by side, the resized side read ahead; both
+//     resized: the two sides side by side, BASE met where the resize put
+//     it). Each cell takes the same step (CellStep).
 #include "mapedit/MapMerge.h"
 
 #include "mapfile/MapFileIO.h"

@@ -15,6 +15,22 @@ namespace talvor {
 
 namespace {
 
+// How a cell is read (ParseCellsInto), in the order the paths are tried:
+//  1. The vector path (VectorRun), where the processor has SSE2 and the
+//     buffer holds a whole window: first ReadCommonLines (SSSE3), which
+//     takes many cells whose line is one of the common forms (flags and
+//     one- or two-digit numbers, one TAB or space between fields) at once,
+//     then VectorCell for one such line at a time. Either stops at the
+//     first line that is not of that form, at `stopOffset` and before a
+//     progress report is due.
+//  2. The fast path (FastCell): any cell of plain digits and white space,
+//     read straight from the buffer.
+//  3. The careful path (ReadCell): the token reader, token by token, for
+//     everything else: signs, long numbers, bad values (which it reports
+//     with their line and column) and a file that ends inside a cell.
+// Every path reads each cell exactly as the careful one does; each notes
+// the first cell that does not stand alone on its line.
+
 // How many cells pass between two progress reports.
 constexpr std::size_t ProgressStride = 1u << 16;
 
