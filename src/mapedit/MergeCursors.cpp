@@ -91,43 +91,48 @@ private:
     std::thread Thread; // last: it starts once the rest is ready
 };
 
-ReadAheadCursor::ReadAheadCursor(MapCellStream& stream)
-    : Ahead(std::make_unique<BatchReader>([&stream](ReadBatch& batch) {
-          const std::span<const TTile> cells = stream.Next();
-          batch.Cells[0].assign(cells.begin(), cells.end());
-          return !cells.empty();
-      })),
-      Height(static_cast<std::uint64_t>(stream.Header().Height)), Now(Ahead->Take({}))
+ReadAheadCells::ReadAheadCells(std::int32_t height) : Height(static_cast<std::uint64_t>(height)) {}
+
+// The reader stops (its thread joined) before the batches it fills go.
+ReadAheadCells::~ReadAheadCells() = default;
+
+void ReadAheadCells::Start(std::function<bool(ReadBatch&)> fill)
 {
+    Ahead = std::make_unique<BatchReader>(std::move(fill));
+    Now = Ahead->Take({});
 }
 
-ReadAheadCursor::~ReadAheadCursor() = default;
+void ReadAheadCells::Stop()
+{
+    Ahead.reset();
+}
 
-void ReadAheadCursor::TakeNext()
+void ReadAheadCells::TakeNext()
 {
     Now = Ahead->Take(std::move(Now));
     At = 0;
+}
+
+ReadAheadCursor::ReadAheadCursor(MapCellStream& stream) : ReadAheadCells(stream.Header().Height)
+{
+    Start([&stream](ReadBatch& batch) {
+        const std::span<const TTile> cells = stream.Next();
+        batch.Cells[0].assign(cells.begin(), cells.end());
+        return !cells.empty();
+    });
 }
 
 PairCursor::PairCursor(MapCellStream& first, MapCellStream& second, const MapCellGroup::Tuning& tuning)
-    : Group({&first, &second}, tuning), Ahead(std::make_unique<BatchReader>([this](ReadBatch& batch) {
-          const MapCellGroup::Batch cells = Group.Next();
-          // Where the files hold the same bytes the cells are the same.
-          batch.Same = cells.Same;
-          for (std::size_t map = 0; map < (cells.Same ? 1 : batch.Cells.size()); ++map)
-              batch.Cells[map].assign(cells.Cells[map].begin(), cells.Cells[map].end());
-          return !cells.Empty();
-      })),
-      Height(static_cast<std::uint64_t>(first.Header().Height)), Now(Ahead->Take({}))
+    : ReadAheadCells(first.Header().Height), Group({&first, &second}, tuning)
 {
-}
-
-PairCursor::~PairCursor() = default;
-
-void PairCursor::TakeNext()
-{
-    Now = Ahead->Take(std::move(Now));
-    At = 0;
+    Start([this](ReadBatch& batch) {
+        const MapCellGroup::Batch cells = Group.Next();
+        // Where the files hold the same bytes the cells are the same.
+        batch.Same = cells.Same;
+        for (std::size_t map = 0; map < (cells.Same ? 1 : batch.Cells.size()); ++map)
+            batch.Cells[map].assign(cells.Cells[map].begin(), cells.Cells[map].end());
+        return !cells.Empty();
+    });
 }
 
 } // namespace talvor

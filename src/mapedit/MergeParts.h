@@ -13,6 +13,7 @@
 #include "mapfile/MapCellGroup.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -118,15 +119,12 @@ struct ReadBatch {
 };
 class BatchReader;
 
-// One map's cells, read ahead.
-class ReadAheadCursor {
+// Cells read ahead, one at a time, with their places.
+class ReadAheadCells {
 public:
-    explicit ReadAheadCursor(MapCellStream& stream);
-    ~ReadAheadCursor();
-    ReadAheadCursor(const ReadAheadCursor&) = delete;
-    ReadAheadCursor& operator=(const ReadAheadCursor&) = delete;
+    ReadAheadCells(const ReadAheadCells&) = delete;
+    ReadAheadCells& operator=(const ReadAheadCells&) = delete;
     bool Done() const { return At >= Now.Cells[0].size(); }
-    const TTile& Cell() const { return Now.Cells[0][At]; }
     std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
     std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
     void Next()
@@ -136,45 +134,43 @@ public:
             TakeNext();
     }
 
+protected:
+    explicit ReadAheadCells(std::int32_t height);
+    ~ReadAheadCells();
+    // Starts reading ahead with `fill` (see BatchReader), and stops it: a
+    // class whose members `fill` uses stops it before they go.
+    void Start(std::function<bool(ReadBatch&)> fill);
+    void Stop();
+    ReadBatch Now;
+    std::size_t At = 0;
+
 private:
     void TakeNext();
     std::unique_ptr<BatchReader> Ahead;
     std::uint64_t Height;
     std::uint64_t Index = 0;
-    ReadBatch Now;
-    std::size_t At = 0;
+};
+
+// One map's cells, read ahead.
+class ReadAheadCursor : public ReadAheadCells {
+public:
+    explicit ReadAheadCursor(MapCellStream& stream);
+    const TTile& Cell() const { return Now.Cells[0][At]; }
 };
 
 // Two maps of one size read side by side (MapCellGroup), ahead: where their
 // files hold the same bytes, the cells are parsed once.
-class PairCursor {
+class PairCursor : public ReadAheadCells {
 public:
     PairCursor(MapCellStream& first, MapCellStream& second, const MapCellGroup::Tuning& tuning);
-    ~PairCursor();
-    PairCursor(const PairCursor&) = delete;
-    PairCursor& operator=(const PairCursor&) = delete;
-    bool Done() const { return At >= Now.Cells[0].size(); }
+    ~PairCursor() { Stop(); }
     const TTile& First() const { return Now.Cells[0][At]; }
     const TTile& Second() const { return Now.Cells[Now.Same ? 0 : 1][At]; }
     // Whether the two files hold the same bytes for this cell.
     bool Same() const { return Now.Same; }
-    std::int32_t X() const { return static_cast<std::int32_t>(Index / Height); }
-    std::int32_t Y() const { return static_cast<std::int32_t>(Index % Height); }
-    void Next()
-    {
-        ++Index;
-        if (++At >= Now.Cells[0].size())
-            TakeNext();
-    }
 
 private:
-    void TakeNext();
     MapCellGroup Group;
-    std::unique_ptr<BatchReader> Ahead;
-    std::uint64_t Height;
-    std::uint64_t Index = 0;
-    ReadBatch Now;
-    std::size_t At = 0;
 };
 
 // Merged cells gathered for the target in batches.
