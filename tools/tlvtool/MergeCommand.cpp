@@ -78,8 +78,8 @@ const ToolOption Options[] = {
      "Where the side that resized the map put *BASE*: that side's cell\n"
      "*X*+*DX*,*Y*+*DY* is *BASE*'s cell *X*,*Y* (when both sides resized, both\n"
      "sides'), instead of finding it from the cells; each within -19998 to\n"
-     "19998. **diff** *BASE* *SIDE* prints the offset it finds. Ignored when\n"
-     "all three maps have one size."},
+     "19998. **diff** *BASE* *SIDE* prints the offset it finds. When all three\n"
+     "maps have one size no side resized, and the merge is refused (status 2)."},
 };
 
 const char* const Summary =
