@@ -4,16 +4,22 @@ commands, the same options for each command and (help and manual) the same
 exit statuses; `tlvtool COMMAND --help` prints that command's part of the
 help alone; the completion offers .tlv files where a map goes; the help, the
 manual, the README and the guide give git the same .gitattributes line;
-every relative link of the README and of the pages in docs/ leads to a file
-that exists (and an #anchor to a heading of it), and the pages in docs/,
-which are installed beside the guide, link only to one another and to the
-guide's pictures.
+docs/man/tlvtool.1.md is the page as the build makes it from its template;
+tlvtool_docs refuses a template that leaves a command out; every relative
+link of the README and of the pages in docs/ leads to a file that exists
+(and an #anchor to a heading of it), and the pages in docs/, which are
+installed beside the guide, link only to one another and to the guide's
+pictures.
 
-Each list is read from what the user sees: `tlvtool --help`, the manual as
-`man -l` renders it, and what the completion answers in bash. Adding a
-command or an option means adding it to all three.
+The help, the manual's synopses and option lists and the completion's
+tables are all made from the commands' table (tools/tlvtool/ToolCommand.h);
+what is written by hand around them (the manual's prose and EXIT STATUS,
+the completion's function) is checked here through what the user sees:
+`tlvtool --help`, the manual as `man -l` renders it, and what the
+completion answers in bash.
 
-  tlvtool_docs_test.py TLVTOOL MANUAL.1 COMPLETION README.md GUIDE.md
+  tlvtool_docs_test.py TLVTOOL TLVTOOL_DOCS MANUAL.1 COMPLETION README.md GUIDE.md
+                       MANUAL.md MANUAL.md.in BUILT-MANUAL.md
 """
 import os
 import re
@@ -158,8 +164,36 @@ def from_completion(completion):
 
 
 def main():
-    tlvtool, page, completion, readme, guide = (os.path.abspath(path) for path in sys.argv[1:6])
+    tlvtool, generator, page, completion, readme, guide, committed, template, built = (
+        os.path.abspath(path) for path in sys.argv[1:10])
     failures = []
+
+    # The page kept in docs/man for reading on the web is the one the build makes.
+    if open(committed, "rb").read() != open(built, "rb").read():
+        failures.append(f"{committed} is not what the build makes from {template} ({built}); "
+                        "write it with: cmake --build BUILD --target update_tlvtool_manual")
+
+    # tlvtool_docs writes nothing from a template that leaves out a command,
+    # its options or the completion's tables, or holds a line it does not know.
+    manual = open(template, encoding="utf-8").read()
+    with tempfile.TemporaryDirectory() as folder:
+        for kind, text, expected in [
+            ("manual", manual.replace("@tlvtool command diff-git@\n", ""), '"@tlvtool command diff-git@", not 0'),
+            ("manual", manual.replace("@tlvtool options merge@\n", ""), '"@tlvtool options merge@", not 0'),
+            ("manual", manual + "@tlvtool command merge@\n", '"@tlvtool command merge@", not 2'),
+            ("manual", manual + "@tlvtool options copy@\n", "a command that has none"),
+            ("manual", manual + "@tlvtool command rename@\n", "names no command"),
+            ("manual", manual + "@tlvtool usage@\n", "says nothing the manual knows"),
+            ("completion", "_tlvtool() { :; }\n", '"@tlvtool completion tables@", not 0'),
+        ]:
+            source, out = os.path.join(folder, "template"), os.path.join(folder, "out")
+            with open(source, "w", encoding="utf-8") as file:
+                file.write(text)
+            run = subprocess.run([generator, kind, source, out], capture_output=True, text=True)
+            if run.returncode != 1 or expected not in run.stderr or os.path.exists(out):
+                failures.append(f"tlvtool_docs {kind} with a template wanting {expected!r} exits "
+                                f"{run.returncode}, says {run.stderr.strip()!r}"
+                                f"{' and writes its file' if os.path.exists(out) else ''}")
 
     def same(what, *named):
         sources = ("tlvtool --help", "the manual", "the completion")

@@ -240,30 +240,62 @@ CommandRun Declare(CLI::App& command)
     return [args] { return RunCheck(*args); };
 }
 
+const ToolForm Forms[] = {
+    {"FILE... [--strict] [--json] [--quiet] [--cells N|all] [--jobs N]", "map..."},
+};
+
+const ToolOption Options[] = {
+    {"--strict", nullptr, nullptr,
+     "exit with status 4 when there is a problem",
+     "Exit with status 4 when there is a problem."},
+    {"--json", nullptr, nullptr,
+     "print one JSON object a line (JSON Lines) for each FILE,\n"
+     "with a \"file\" key; a FILE that cannot be read gives an\n"
+     "\"error\" record (the keys are listed in tlvtool(1))",
+     "Print, instead of text, one JSON object on a line for each *FILE* (JSON\n"
+     "Lines), in the order given; standard output holds only such lines,\n"
+     "whatever happens. For a map that was read, the keys (which later\n"
+     "versions keep) are: **file** (the path as given, or **<stdin>**),\n"
+     "**name** (the map name; both escaped as on the terminal), **width**,\n"
+     "**height**, **capture_the_flag** (true or false), **textures** (the\n"
+     "number of texture names), **walls**, **floor**, **power_ups**,\n"
+     "**player_spawns**, **flag_spawns**, **ended_early** (true or false),\n"
+     "**cells_read** (the cells the file holds) and **problems**, a list of\n"
+     "objects with **rule**, **team** (1 or 2, or null), **count** (cells that\n"
+     "break the rule; 0 for something missing), **cells** (the cells listed,\n"
+     "as [*X*, *Y*] pairs) and **message** (the problem in words). For a file\n"
+     "that cannot be read: **file** and **error**, an object with **message**\n"
+     "(what standard error says, without \"tlvtool: \"), **line** and **column**\n"
+     "(where in the file a map that does not parse goes wrong, from 1; null\n"
+     "for other errors)."},
+    {"--quiet", nullptr, nullptr,
+     "print the problems only, without the summary lines",
+     "Print the problems only, without the summary lines (text only)."},
+    {"--cells", "N|all", nullptr,
+     "list the first N cells of each rule (default 5), or all",
+     "List the first *N* cells of each rule (0 lists none), or every one. The\n"
+     "default is 5."},
+    {"--jobs", "N", nullptr,
+     "read N maps at once (default: one for each processor)",
+     "Read up to *N* maps at once. The default is the number of processors\n"
+     "the process may run on."},
+};
+
+const char* const Summary =
+    "Read each FILE (\"-\": standard input) and print a summary line, then\n"
+    "the problems a level designer should fix, compiler style: a line\n"
+    "\"FILE:X,Y: RULE: message\" for each cell listed, \"FILE: RULE: message\"\n"
+    "for the map. The rules: a texture count below 0, cells that stop\n"
+    "standing one a line (a line lacking a field or holding one too many),\n"
+    "a texture index outside the texture list (other than 0 when the list\n"
+    "is empty), a power-up kind outside 0 to 17, flag spawns on a map that\n"
+    "is not capture-the-flag, a capture-the-flag map without a flag spawn\n"
+    "or a player spawn for a team, no player spawn.\n"
+    "Maps are read at once, reported in the order given; the exit status is\n"
+    "the worst of theirs, in the order 2, 3, 4, 0.";
+
 } // namespace
 
-const ToolCommand CheckCommand = {
-    Name,
-    "  tlvtool check FILE... [--strict] [--json] [--quiet] [--cells N|all] [--jobs N]\n"
-    "      Read each FILE (\"-\": standard input) and print a summary line, then\n"
-    "      the problems a level designer should fix, compiler style: a line\n"
-    "      \"FILE:X,Y: RULE: message\" for each cell listed, \"FILE: RULE: message\"\n"
-    "      for the map. The rules: a texture count below 0, cells that stop\n"
-    "      standing one a line (a line lacking a field or holding one too many),\n"
-    "      a texture index outside the texture list (other than 0 when the list\n"
-    "      is empty), a power-up kind outside 0 to 17, flag spawns on a map that\n"
-    "      is not capture-the-flag, a capture-the-flag map without a flag spawn\n"
-    "      or a player spawn for a team, no player spawn.\n"
-    "      Maps are read at once, reported in the order given; the exit status is\n"
-    "      the worst of theirs, in the order 2, 3, 4, 0.\n"
-    "      --strict   exit with status 4 when there is a problem\n"
-    "      --json     print one JSON object a line (JSON Lines) for each FILE,\n"
-    "                 with a \"file\" key; a FILE that cannot be read gives an\n"
-    "                 \"error\" record (the keys are listed in tlvtool(1))\n"
-    "      --quiet    print the problems only, without the summary lines\n"
-    "      --cells N  list the first N cells of each rule (default 5), or all\n"
-    "      --jobs N   read N maps at once (default: one for each processor)\n",
-    Declare,
-};
+const ToolCommand CheckCommand = {Name, Forms, Summary, Options, "", Declare};
 
 } // namespace talvor

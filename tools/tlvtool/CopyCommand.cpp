@@ -42,14 +42,16 @@ CommandRun Declare(CLI::App& command)
     return [args] { return RunCopy(*args); };
 }
 
+const ToolForm Forms[] = {
+    {"IN OUT", "map map"},
+};
+
+const char* const Summary =
+    "Read IN (\"-\": standard input) and write it to OUT exactly as the editor\n"
+    "saves it. OUT is replaced only once the new file is complete.";
+
 } // namespace
 
-const ToolCommand CopyCommand = {
-    Name,
-    "  tlvtool copy IN OUT\n"
-    "      Read IN (\"-\": standard input) and write it to OUT exactly as the editor\n"
-    "      saves it. OUT is replaced only once the new file is complete.\n",
-    Declare,
-};
+const ToolCommand CopyCommand = {Name, Forms, Summary, {}, "", Declare};
 
 } // namespace talvor

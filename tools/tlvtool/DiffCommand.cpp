@@ -261,33 +261,79 @@ CommandRun Declare(CLI::App& command)
     return [args] { return RunDiffCommand(*args); };
 }
 
+const ToolForm Forms[] = {
+    {"OLD NEW [--png OUT] [--cell N] [--limit N] [--offset DX,DY] [--json]", "map map"},
+};
+
+const ToolOption Options[] = {
+    {"--png", "OUT", "png",
+     "also draw NEW in the editor's colours, changed cells\n"
+     "framed in magenta, 2 pixels wide or an eighth of a cell\n"
+     "(filled when a cell is under 5 pixels)",
+     "Also draw *NEW* as **render** does, with each changed cell framed in\n"
+     "magenta, the frame 2 pixels wide or an eighth of the cell, whichever is\n"
+     "more, so that it still shows when the image is scaled down (a cell under\n"
+     "5 pixels is filled with magenta). Maps of different sizes are drawn\n"
+     "without marks when the offset cannot be told. The image needs its own memory (3 bytes a pixel, checked\n"
+     "first). *OUT* is written as maps are, and never over *OLD* or *NEW*."},
+    {"--cell", "N", nullptr,
+     "the image's pixels per cell (default as for render)",
+     "The image's pixels per cell, 1 to 9999, with **--png**; the default is\n"
+     "**render**'s."},
+    {"--limit", "N", nullptr,
+     "list at most N cells (the counts stay whole)",
+     "List at most *N* cells; the counts still count them all."},
+    {"--offset", "DX,DY", nullptr,
+     "compare OLD's cell X,Y with NEW's X+DX,Y+DY",
+     "Compare *OLD*'s cell *X*,*Y* with *NEW*'s *X*+*DX*,*Y*+*DY*, whatever the\n"
+     "sizes, instead of finding the offset (`Offset: DX,DY (given)`)."},
+    {"--json", nullptr, nullptr,
+     "print JSON Lines: the header changes, one object a\n"
+     "changed cell, the counts; a map that cannot be read gives\n"
+     "an \"error\" record (the keys are listed in tlvtool(1))",
+     "Print JSON Lines (one JSON object a line) instead of text, valid\n"
+     "whatever happens. Texts from the files are escaped as on the terminal.\n"
+     "The keys (which later versions keep) are, in this order of records:\n"
+     "first one object with **old_file** and **new_file** (the paths as given,\n"
+     "or **<stdin>**) and, for what differs, **name**, **size** (objects with\n"
+     "**width** and **height**) and **capture_the_flag**, each an object with\n"
+     "**old** and **new**, and for maps compared through an offset **offset**:\n"
+     "an object with **x**, **y**, **anchors** (the anchors of one resize that\n"
+     "give it, null when none does or when it is given) and **given** (true for\n"
+     "**--offset**), or null when it cannot be told; then one object for each texture position that\n"
+     "differs, with **texture** (the position), **old** and **new** (the names,\n"
+     "null for a position that list lacks); then one object for each changed\n"
+     "cell, with **x**, **y** and **fields**, which has a key for each field\n"
+     "that changed (**Wall**, **Top**, ... as in the text) holding **old** and\n"
+     "**new** (numbers as in the text) and, for a texture or a power-up kind,\n"
+     "**old_name** and **new_name** (null for a position outside the list, a\n"
+     "texture of a map without textures, no power-up or an unknown kind);\n"
+     "last **counts**, an object with **header**, **textures**,\n"
+     "**cells_changed** (null when the cells were not compared),\n"
+     "**cells_listed**, **cells_compared** (the cells both maps hold),\n"
+     "**cells_only_old** and **cells_only_new** (0 for maps of the same\n"
+     "size; null when the cells were not compared). A map that cannot be read ends\n"
+     "the output with an object as **check --json** gives: **file** (the map\n"
+     "that was refused, null when that is not known) and **error**, an object\n"
+     "with **message**, **line** and **column**."},
+};
+
+const char* const Summary =
+    "Print what changed from OLD to NEW (either may be \"-\": standard input):\n"
+    "the name, size, capture-the-flag and texture list (added, removed,\n"
+    "renamed, by position), then each changed cell in file order as\n"
+    "\"X,Y: Field old -> new\", a texture with its name in its map's list\n"
+    "(\"Top 1 (brick.bmp) -> 2 (metal.bmp)\"), a power-up kind with its\n"
+    "name, then the counts.\n"
+    "Maps of the same size are compared as they are read, in little memory.\n"
+    "Maps of different sizes are compared where the resize (or resizes)\n"
+    "that made NEW put OLD, found from their cells (\"Offset: DX,DY\"), each\n"
+    "cell both hold listed at its place in NEW; the cells only one holds\n"
+    "are counted. Where the cells do not tell, only the headers are\n"
+    "compared.";
+
 } // namespace
 
-const ToolCommand DiffCommand = {
-    Name,
-    "  tlvtool diff OLD NEW [--png OUT] [--cell N] [--limit N] [--offset DX,DY] [--json]\n"
-    "      Print what changed from OLD to NEW (either may be \"-\": standard input):\n"
-    "      the name, size, capture-the-flag and texture list (added, removed,\n"
-    "      renamed, by position), then each changed cell in file order as\n"
-    "      \"X,Y: Field old -> new\", a texture with its name in its map's list\n"
-    "      (\"Top 1 (brick.bmp) -> 2 (metal.bmp)\"), a power-up kind with its\n"
-    "      name, then the counts.\n"
-    "      Maps of the same size are compared as they are read, in little memory.\n"
-    "      Maps of different sizes are compared where the resize (or resizes)\n"
-    "      that made NEW put OLD, found from their cells (\"Offset: DX,DY\"), each\n"
-    "      cell both hold listed at its place in NEW; the cells only one holds\n"
-    "      are counted. Where the cells do not tell, only the headers are\n"
-    "      compared.\n"
-    "      --png OUT  also draw NEW in the editor's colours, changed cells framed\n"
-    "                 in magenta, 2 pixels wide or an eighth of a cell (filled\n"
-    "                 when a cell is under 5 pixels)\n"
-    "      --cell N   the image's pixels per cell (default as for render)\n"
-    "      --limit N  list at most N cells (the counts stay whole)\n"
-    "      --offset DX,DY  compare OLD's cell X,Y with NEW's X+DX,Y+DY\n"
-    "      --json     print JSON Lines: the header changes, one object a changed\n"
-    "                 cell, the counts; a map that cannot be read gives an\n"
-    "                 \"error\" record (the keys are listed in tlvtool(1))\n",
-    Declare,
-};
+const ToolCommand DiffCommand = {Name, Forms, Summary, Options, "", Declare};
 
 } // namespace talvor

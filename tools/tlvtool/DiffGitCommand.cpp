@@ -55,17 +55,19 @@ CommandRun Declare(CLI::App& command)
     return [positional] { return RunDiffGit(*positional); };
 }
 
+const ToolForm Forms[] = {
+    {"PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE", "- map - - map - -"},
+};
+
+const char* const Summary =
+    "diff as git's external diff driver. It exits 0 whatever the maps hold,\n"
+    "so that git goes on: a side that is not a readable map (conflict\n"
+    "markers, a cut file) is a line of the output that names it and why.\n"
+    "git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
+    "*.tlv -text diff=tlv merge=tlv";
+
 } // namespace
 
-const ToolCommand DiffGitCommand = {
-    "diff-git",
-    "  tlvtool diff-git PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
-    "      diff as git's external diff driver. It exits 0 whatever the maps hold,\n"
-    "      so that git goes on: a side that is not a readable map (conflict\n"
-    "      markers, a cut file) is a line of the output that names it and why.\n"
-    "      git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
-    "      *.tlv -text diff=tlv merge=tlv\n",
-    Declare,
-};
+const ToolCommand DiffGitCommand = {"diff-git", Forms, Summary, {}, "", Declare};
 
 } // namespace talvor

@@ -53,29 +53,50 @@ CommandRun Declare(CLI::App& command)
     return [args] { return RunMergeCommand(*args); };
 }
 
+const ToolForm Forms[] = {
+    {"BASE OURS THEIRS -o OUT [--png CONFLICTS.png] [--prefer ours|theirs]\n"
+     "[--offset DX,DY]", "map map map"},
+};
+
+const ToolOption Options[] = {
+    {"-o,--output", "OUT", nullptr,
+     "where the merged map is written",
+     "Where the merged map is written."},
+    {"--png", "CONFLICTS.png", "png",
+     "also draw the merged map, conflicts marked",
+     "Also draw the merged map as **render** does, at its default cell size,\n"
+     "with each conflicting cell framed in magenta (filled when a cell is under\n"
+     "3 pixels). It is written as maps are, and never over one of the maps."},
+    {"--prefer", "ours|theirs", nullptr,
+     "the side a conflict keeps (default ours)",
+     "The side whose cell, name or texture name a conflict keeps, and whose\n"
+     "map is written when the whole map is a conflict. The default is\n"
+     "**ours**."},
+    {"--offset", "DX,DY", nullptr,
+     "the side that resized holds BASE's cell X,Y at\n"
+     "X+DX,Y+DY (both sides, when both resized)",
+     "Where the side that resized the map put *BASE*: that side's cell\n"
+     "*X*+*DX*,*Y*+*DY* is *BASE*'s cell *X*,*Y* (when both sides resized, both\n"
+     "sides'), instead of finding it from the cells; each within -19998 to\n"
+     "19998. **diff** *BASE* *SIDE* prints the offset it finds. When all three\n"
+     "maps have one size no side resized, and the merge is refused (status 2)."},
+};
+
+const char* const Summary =
+    "Merge the changes OURS and THEIRS made to BASE into OUT, cell by cell: a\n"
+    "cell changed on one side takes that side's cell, on both sides alike that\n"
+    "cell; changed differently, it is a conflict and OUT holds OURS' cell. The\n"
+    "name, capture-the-flag and the texture list merge too (THEIRS' new\n"
+    "textures go after OURS' list, its cells renumbered); a map resized on one\n"
+    "side (or alike on both) is aligned where its cells show the resize put\n"
+    "BASE, and when they do not tell, that is a conflict. Prints each\n"
+    "conflict as\n"
+    "\"OUT:X,Y: conflict: ours ..., theirs ..., base ...\", then a summary.\n"
+    "OUT is always a whole map; exit 0 merged cleanly, 1 conflicts, 2 a map\n"
+    "refused (nothing written). OUT may be OURS.";
+
 } // namespace
 
-const ToolCommand MergeCommand = {
-    "merge",
-    "  tlvtool merge BASE OURS THEIRS -o OUT [--png CONFLICTS.png] [--prefer ours|theirs]\n"
-    "                [--offset DX,DY]\n"
-    "      Merge the changes OURS and THEIRS made to BASE into OUT, cell by cell: a\n"
-    "      cell changed on one side takes that side's cell, on both sides alike that\n"
-    "      cell; changed differently, it is a conflict and OUT holds OURS' cell. The\n"
-    "      name, capture-the-flag and the texture list merge too (THEIRS' new\n"
-    "      textures go after OURS' list, its cells renumbered); a map resized on one\n"
-    "      side (or alike on both) is aligned where its cells show the resize put\n"
-    "      BASE, and when they do not tell, that is a conflict. Prints each\n"
-    "      conflict as\n"
-    "      \"OUT:X,Y: conflict: ours ..., theirs ..., base ...\", then a summary.\n"
-    "      OUT is always a whole map; exit 0 merged cleanly, 1 conflicts, 2 a map\n"
-    "      refused (nothing written). OUT may be OURS.\n"
-    "      -o, --output OUT      where the merged map is written\n"
-    "      --png CONFLICTS.png   also draw the merged map, conflicts marked\n"
-    "      --prefer ours|theirs  the side a conflict keeps (default ours)\n"
-    "      --offset DX,DY        the side that resized holds BASE's cell X,Y at\n"
-    "                            X+DX,Y+DY (both sides, when both resized)\n",
-    Declare,
-};
+const ToolCommand MergeCommand = {"merge", Forms, Summary, Options, "", Declare};
 
 } // namespace talvor

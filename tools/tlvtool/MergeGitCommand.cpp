@@ -50,20 +50,22 @@ CommandRun Declare(CLI::App& command)
     return [positional] { return RunMergeGit(*positional); };
 }
 
+const ToolForm Forms[] = {
+    {"BASE OURS THEIRS PATH", "map map map -"},
+};
+
+const char* const Summary =
+    "merge as git's merge driver: writes the merged map over OURS and names it\n"
+    "PATH; exit 0 merged, 1 conflicts (git then marks the map conflicted), 2 a\n"
+    "map refused (OURS left as it was). Set up with, in .gitattributes,\n"
+    "*.tlv -text diff=tlv merge=tlv\n"
+    "and git config merge.tlv.driver 'tlvtool merge-git %O %A %B %P'\n"
+    "TLVTOOL_MERGE_OFFSET=DX,DY in the environment gives merge's offset, for a\n"
+    "map whose cells do not tell where a resize put it: for example\n"
+    "TLVTOOL_MERGE_OFFSET=-1,0 git checkout -m maps/arena.tlv";
+
 } // namespace
 
-const ToolCommand MergeGitCommand = {
-    "merge-git",
-    "  tlvtool merge-git BASE OURS THEIRS PATH\n"
-    "      merge as git's merge driver: writes the merged map over OURS and names it\n"
-    "      PATH; exit 0 merged, 1 conflicts (git then marks the map conflicted), 2 a\n"
-    "      map refused (OURS left as it was). Set up with, in .gitattributes,\n"
-    "      *.tlv -text diff=tlv merge=tlv\n"
-    "      and git config merge.tlv.driver 'tlvtool merge-git %O %A %B %P'\n"
-    "      TLVTOOL_MERGE_OFFSET=DX,DY in the environment gives merge's offset, for a\n"
-    "      map whose cells do not tell where a resize put it: for example\n"
-    "      TLVTOOL_MERGE_OFFSET=-1,0 git checkout -m maps/arena.tlv\n",
-    Declare,
-};
+const ToolCommand MergeGitCommand = {"merge-git", Forms, Summary, {}, "", Declare};
 
 } // namespace talvor

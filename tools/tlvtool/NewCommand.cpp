@@ -62,20 +62,36 @@ CommandRun Declare(CLI::App& command)
     return [args] { return RunNew(*args); };
 }
 
+const ToolForm Forms[] = {
+    {"WIDTH HEIGHT OUT [--name NAME] [--ctf] [--texture NAME]...", "- - map"},
+};
+
+const ToolOption Options[] = {
+    {"--name", "NAME", nullptr,
+     "the map's name, one word of 1 to 255 bytes\n"
+     "(default \"Name\")",
+     "The map's name, one word of 1 to 255 bytes without white space. The\n"
+     "default is **Name**."},
+    {"--ctf", nullptr, nullptr,
+     "make it a capture-the-flag map",
+     "Make it a capture-the-flag map."},
+    {"--texture", "NAME", nullptr,
+     "add NAME to the texture list as Texture > Add does: the\n"
+     "file's name without its folder (textures/rock.bmp as\n"
+     "rock.bmp), one word of 1 to 255 bytes; repeat it for\n"
+     "more, in list order. Every cell uses the first.",
+     "Add *NAME* to the map's texture list, as the editor's Texture, Add adds a\n"
+     "file: its name without the folder (**textures/rock.bmp** as **rock.bmp**),\n"
+     "which must be one word of 1 to 255 bytes. Given several times, the names\n"
+     "are listed in that order; every cell of the new map uses the first."},
+};
+
+const char* const Summary =
+    "Write a new map of WIDTH x HEIGHT cells (1 to 9999 each): floor ringed by\n"
+    "indestructible walls.";
+
 } // namespace
 
-const ToolCommand NewCommand = {
-    Name,
-    "  tlvtool new WIDTH HEIGHT OUT [--name NAME] [--ctf] [--texture NAME]...\n"
-    "      Write a new map of WIDTH x HEIGHT cells (1 to 9999 each): floor ringed by\n"
-    "      indestructible walls, named NAME (default \"Name\"; one word of 1 to 255\n"
-    "      bytes).\n"
-    "      --ctf           make it a capture-the-flag map\n"
-    "      --texture NAME  add NAME to the texture list as Texture > Add does: the\n"
-    "                      file's name without its folder (textures/rock.bmp as\n"
-    "                      rock.bmp), one word of 1 to 255 bytes; repeat it for\n"
-    "                      more, in list order. Every cell uses the first.\n",
-    Declare,
-};
+const ToolCommand NewCommand = {Name, Forms, Summary, Options, "", Declare};
 
 } // namespace talvor

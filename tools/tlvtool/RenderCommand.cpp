@@ -137,27 +137,52 @@ CommandRun Declare(CLI::App& command)
     return [args] { return RunRender(*args); };
 }
 
+const ToolForm Forms[] = {
+    {"FILE OUT.png [--cell N] [--grid] [--select X,Y] [--problems]", "map png"},
+    {"FILE... --out-dir DIR [--cell N] [--grid] [--problems]", "map...", "--out-dir"},
+};
+
+const ToolOption Options[] = {
+    {"--cell", "N", nullptr,
+     "pixels per cell (default 8, fewer where the longer side\n"
+     "would pass 4096 pixels; at least 1)",
+     "Pixels per cell, 1 to 9999. The default is 8, or less where the longer\n"
+     "side of the image would be over 4096 pixels (at least 1)."},
+    {"--grid", nullptr, nullptr,
+     "one-pixel white lines between cells, as in the editor\n"
+     "(with --cell 3 or more)",
+     "Draw one-pixel white lines between cells, as the editor's view does.\n"
+     "Only with 3 or more pixels a cell."},
+    {"--select", "X,Y", nullptr,
+     "outline cell (X, Y) as the editor outlines the selection",
+     "Outline cell *X*,*Y* in yellow, as the editor outlines the selected cell.\n"
+     "The cell must lie inside the map. Not with **--out-dir**."},
+    {"--problems", nullptr, nullptr,
+     "frame in magenta every cell that has a problem check\n"
+     "lists by cell",
+     "Frame in magenta every cell that has one of the problems **check** lists\n"
+     "by cell (all of them, not only the first five), the frame 2 pixels wide or an eighth of the cell, whichever is more (a cell\n"
+     "under 5 pixels is filled)."},
+    {"--out-dir", "DIR", "dir",
+     "write each map's image into the folder DIR",
+     "Draw each *FILE* into the folder *DIR*, which must exist, as *NAME*.png\n"
+     "for *NAME*.tlv (maps/arena.tlv as *DIR*/arena.png). Two maps of the same\n"
+     "name, and **-**, are refused. A map that cannot be drawn is reported and\n"
+     "the others are still drawn; the exit status is the worst, in the order\n"
+     "2, 1, 3, 0."},
+};
+
+const char* const Summary =
+    "Draw the whole map FILE (\"-\": standard input) as a PNG image, each cell\n"
+    "in the editor's colours; with --out-dir, each FILE into DIR, named after\n"
+    "it (maps/arena.tlv as DIR/arena.png).";
+const char* const Notes =
+    "Images over 16384 pixels a side or 1 GiB are refused (use a smaller\n"
+    "--cell). OUT.png is replaced only once the new image is complete, and\n"
+    "never by an image of FILE itself. Needs no display.";
+
 } // namespace
 
-const ToolCommand RenderCommand = {
-    Name,
-    "  tlvtool render FILE OUT.png [--cell N] [--grid] [--select X,Y] [--problems]\n"
-    "  tlvtool render FILE... --out-dir DIR [--cell N] [--grid] [--problems]\n"
-    "      Draw the whole map FILE (\"-\": standard input) as a PNG image, each cell\n"
-    "      in the editor's colours; with --out-dir, each FILE into DIR, named after\n"
-    "      it (maps/arena.tlv as DIR/arena.png).\n"
-    "      --cell N       pixels per cell (default 8, fewer where the longer side\n"
-    "                     would pass 4096 pixels; at least 1)\n"
-    "      --grid         one-pixel white lines between cells, as in the editor\n"
-    "                     (with --cell 3 or more)\n"
-    "      --select X,Y   outline cell (X, Y) as the editor outlines the selection\n"
-    "      --problems     frame in magenta every cell that has a problem check\n"
-    "                     lists by cell\n"
-    "      --out-dir DIR  write each map's image into the folder DIR\n"
-    "      Images over 16384 pixels a side or 1 GiB are refused (use a smaller\n"
-    "      --cell). OUT.png is replaced only once the new image is complete, and\n"
-    "      never by an image of FILE itself. Needs no display.\n",
-    Declare,
-};
+const ToolCommand RenderCommand = {Name, Forms, Summary, Options, Notes, Declare};
 
 } // namespace talvor

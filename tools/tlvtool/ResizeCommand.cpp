@@ -88,29 +88,51 @@ CommandRun Declare(CLI::App& command)
     return [args] { return RunResize(*args); };
 }
 
+const ToolForm Forms[] = {
+    {"IN OUT WIDTH HEIGHT [--anchor POS] [--ring | --move-ring]", "map map - -"},
+};
+
+const ToolOption Options[] = {
+    {"--anchor", "POS", nullptr,
+     "where the old map goes: nw (default), n, ne, w, center, e,\n"
+     "sw, s or se; centred along an axis by floor((new - old)\n"
+     "/ 2); cut where the new map is smaller",
+     "Where the old map goes in the new one: **nw** (the default), **n**,\n"
+     "**ne**, **w**, **center**, **e**, **sw**, **s** or **se**. Along an axis\n"
+     "where it is centred, the old map's first column or row lands at\n"
+     "floor((*new* - *old*) / 2), which is negative when the new map is smaller."},
+    {"--ring", nullptr, nullptr,
+     "make the new map's outer ring indestructible walls, as a\n"
+     "new map has, over the cells that land there",
+     "Make the new map's outer ring indestructible walls, as a new map's is,\n"
+     "also over cells of the old map that land there."},
+    {"--move-ring", nullptr, nullptr,
+     "as --ring, and open the old map's border: each of its\n"
+     "cells inside the new ring that is still the ring's wall\n"
+     "(indestructible, visible, every texture 0) becomes empty\n"
+     "floor; its other cells stay. Given with --ring, the\n"
+     "same as alone",
+     "As **--ring**, and open the old map's border: each cell of the old\n"
+     "map's outer ring that lands inside the new ring and is still the wall a\n"
+     "new map's ring is made of (indestructible, not invisible, every texture\n"
+     "0) becomes empty floor, so the new cells join the old map. The other\n"
+     "cells of the old border (floor, or walls painted or changed) stay as\n"
+     "they are; those cut by a smaller map are cut, and those on the new ring\n"
+     "are its walls. Given with **--ring**, it is the same as alone."},
+};
+
+const char* const Summary =
+    "Write IN (\"-\": standard input) at a new size of WIDTH x HEIGHT cells\n"
+    "(1 to 9999 each) to OUT, keeping its cells, name, capture-the-flag\n"
+    "setting and texture list.";
+const char* const Notes =
+    "New cells are empty floor. OUT may be IN. The cells cut, and those the\n"
+    "ring replaced, are counted on standard error (walls, player spawns, flag\n"
+    "spawns, power-ups), as are the cells of the old border that --move-ring\n"
+    "opened, with a warning when spawns or flags are lost.";
+
 } // namespace
 
-const ToolCommand ResizeCommand = {
-    Name,
-    "  tlvtool resize IN OUT WIDTH HEIGHT [--anchor POS] [--ring | --move-ring]\n"
-    "      Write IN (\"-\": standard input) at a new size of WIDTH x HEIGHT cells\n"
-    "      (1 to 9999 each) to OUT, keeping its cells, name, capture-the-flag\n"
-    "      setting and texture list.\n"
-    "      --anchor POS  where the old map goes: nw (default), n, ne, w, center, e,\n"
-    "                    sw, s or se; centred along an axis by floor((new - old)\n"
-    "                    / 2); cut where the new map is smaller\n"
-    "      --ring        make the new map's outer ring indestructible walls, as a\n"
-    "                    new map has, over the cells that land there\n"
-    "      --move-ring   as --ring, and open the old map's border: each of its\n"
-    "                    cells inside the new ring that is still the ring's wall\n"
-    "                    (indestructible, visible, every texture 0) becomes empty\n"
-    "                    floor; its other cells stay. Given with --ring, the\n"
-    "                    same as alone\n"
-    "      New cells are empty floor. OUT may be IN. The cells cut, and those the\n"
-    "      ring replaced, are counted on standard error (walls, player spawns, flag\n"
-    "      spawns, power-ups), as are the cells of the old border that --move-ring\n"
-    "      opened, with a warning when spawns or flags are lost.\n",
-    Declare,
-};
+const ToolCommand ResizeCommand = {Name, Forms, Summary, Options, Notes, Declare};
 
 } // namespace talvor

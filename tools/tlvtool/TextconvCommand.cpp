@@ -109,17 +109,19 @@ CommandRun Declare(CLI::App& command)
     return [positional] { return RunTextconv(*positional); };
 }
 
+const ToolForm Forms[] = {
+    {"FILE", "map"},
+};
+
+const char* const Summary =
+    "Print FILE as text for git's diff, log -p, show and blame: the header,\n"
+    "then one line per cell in file order, \"X,Y\" and the cell in words with\n"
+    "texture and power-up names. A file that is not a map is shown as far as\n"
+    "it reads, then as it stands, with exit status 0 so that git goes on:\n"
+    "git config diff.tlv.textconv 'tlvtool textconv'";
+
 } // namespace
 
-const ToolCommand TextconvCommand = {
-    "textconv",
-    "  tlvtool textconv FILE\n"
-    "      Print FILE as text for git's diff, log -p, show and blame: the header,\n"
-    "      then one line per cell in file order, \"X,Y\" and the cell in words with\n"
-    "      texture and power-up names. A file that is not a map is shown as far as\n"
-    "      it reads, then as it stands, with exit status 0 so that git goes on:\n"
-    "      git config diff.tlv.textconv 'tlvtool textconv'\n",
-    Declare,
-};
+const ToolCommand TextconvCommand = {"textconv", Forms, Summary, {}, "", Declare};
 
 } // namespace talvor

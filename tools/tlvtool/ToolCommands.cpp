@@ -2,6 +2,7 @@
 #include "ToolCommand.h"
 #include "ToolSupport.h"
 
+#include <algorithm>
 #include <array>
 
 namespace talvor {
@@ -51,11 +52,61 @@ std::string CommandNames()
     return names;
 }
 
+std::string OptionNames(const ToolOption& option)
+{
+    std::string names;
+    for (const char* c = option.Names; *c; ++c)
+        names += *c == ',' ? std::string(", ") : std::string(1, *c);
+    return names;
+}
+
+namespace {
+
+// What an option's line of the help begins with: "--cell N".
+std::string OptionLabel(const ToolOption& option)
+{
+    return OptionNames(option) + (option.Value ? std::string(" ") + option.Value : "");
+}
+
+// `text`'s lines, each after `indent`; the first after `first` instead.
+std::string Indented(const std::string& text, const std::string& first, const std::string& indent)
+{
+    std::string out;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        out += (from == 0 ? first : indent) + text.substr(from, end - from) + "\n";
+        from = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string CommandHelp(const ToolCommand& command)
+{
+    const std::string usage = std::string("  tlvtool ") + command.Name + " ";
+    std::string text;
+    for (const ToolForm& form : command.Forms)
+        text += Indented(form.Synopsis, usage, std::string(usage.size(), ' '));
+    const std::string indent(6, ' ');
+    text += Indented(command.Summary, indent, indent);
+    // The options' explanations line up two spaces after the longest name.
+    std::size_t column = 0;
+    for (const ToolOption& option : command.Options)
+        column = std::max(column, OptionLabel(option).size() + 2);
+    for (const ToolOption& option : command.Options) {
+        const std::string label = OptionLabel(option);
+        text += Indented(option.Help, indent + label + std::string(column - label.size(), ' '),
+                         indent + std::string(column, ' '));
+    }
+    return text + Indented(command.Notes, indent, indent);
+}
+
 std::string Usage()
 {
     std::string text = "Usage:\n";
     for (const ToolCommand* command : ToolCommands())
-        text += command->Help;
+        text += CommandHelp(*command);
     return text
            + "  tlvtool --help\n"
              "      Print this help; 'tlvtool COMMAND --help' prints one command's.\n"
@@ -67,7 +118,7 @@ std::string Usage()
 std::string CommandUsage(const std::string& name)
 {
     const ToolCommand* command = FindCommand(name);
-    return command ? std::string("Usage:\n") + command->Help : Usage();
+    return command ? "Usage:\n" + CommandHelp(*command) : Usage();
 }
 
 } // namespace talvor
