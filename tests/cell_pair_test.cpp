@@ -4,8 +4,8 @@
 #include "mapfile/ChangedCells.h"
 #include "mapfile/MapCellGroup.h"
 #include "mapfile/MapCellPair.h"
-#include "MapTestSupport.h"
-#include "ReadAlone.h"
+#include "support/MapTestSupport.h"
+#include "support/ReadAlone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The clipboard commands through the window's menus: Copy, Cut, Paste,
 // Delete, Paste To Borders and Paste All Walls.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 using namespace talvor::test;
 

@@ -1,9 +1,9 @@
 // Each of the eleven kinds of cell in its colour: in the view, in the
 // legend's swatches and in the image `tlvtool render` makes, all compared
 // with the one table of expected colours.
-#include "ExpectedColours.h"
-#include "ToolRun.h"
-#include "WindowFixture.h"
+#include "support/ExpectedColours.h"
+#include "support/ToolRun.h"
+#include "support/WindowFixture.h"
 
 using namespace talvor::test;
 

@@ -1,6 +1,6 @@
 // The editor's command line, parsed and through the real binary.
 #include "app/CommandLine.h"
-#include "MapTestSupport.h"
+#include "support/MapTestSupport.h"
 
 #include <gtest/gtest.h>
 

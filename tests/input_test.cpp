@@ -3,7 +3,7 @@
 // the keyboard reaches every control (the scroll bars too) and Alt types
 // nothing, boxes answer in their whole rectangle, and every caption fits.
 // Everything here is real input through Qt: clicks, keys, wheel turns.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QFontInfo>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The tile inspector: property edits, the refresh and the enabling rules.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 // Load and Save through the window: the dialogs, what a file gives the
 // controls and what the controls give a file, names and files that are
 // refused, and what the window says after a save or a load.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "mapfile/MapFileIO.h"
 #include "mapfile/MapNames.h"

@@ -1,4 +1,4 @@
-#include "MapTestSupport.h"
+#include "support/MapTestSupport.h"
 #include "mapdata/TMapData.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "mapfile/MapNames.h"
 #include "mapfile/MapReader.h"
-#include "MapTestSupport.h"
+#include "support/MapTestSupport.h"
 #include "TokenReader.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // grids, on generated maps with generated edits on each side, and a resize
 // on one side now and then.
 #include "mapedit/MapMerge.h"
-#include "MapTestSupport.h"
-#include "ResizeModel.h"
+#include "support/MapTestSupport.h"
+#include "support/ResizeModel.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 // tell.
 #include "mapcompare/CellWords.h"
 #include "mapedit/MapMerge.h"
-#include "MapTestSupport.h"
-#include "ResizeModel.h"
-#include "ToolRun.h"
+#include "support/MapTestSupport.h"
+#include "support/ResizeModel.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // Loading and saving beside the event loop: progress dialog, cancel, and
 // the loaded map applied as before.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "toolkit/TestHooks.h"
 

@@ -1,9 +1,9 @@
 // A map must survive anything: a save killed at any moment, a full or
 // read-only disk, a size too large for memory, hostile files.
-#include "MapTestSupport.h"
+#include "support/MapTestSupport.h"
 #include "system/MemoryBudget.h"
 #include "mapdata/TMapData.h"
-#include "ToolRun.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // `tlvtool render`: the map drawn by the view's rules, without a display.
-#include "ExpectedColours.h"
+#include "support/ExpectedColours.h"
 #include "mapview/MapColours.h"
 #include "mapview/MapRender.h"
-#include "MapTestSupport.h"
-#include "PngTestSupport.h"
-#include "ToolRun.h"
+#include "support/MapTestSupport.h"
+#include "support/PngTestSupport.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // `tlvtool render` gives the same pixels as the editor's view.
-#include "ToolRun.h"
-#include "WindowFixture.h"
+#include "support/ToolRun.h"
+#include "support/WindowFixture.h"
 
 #include <QImage>
 

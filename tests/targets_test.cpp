@@ -1,8 +1,8 @@
 // What a save or a render may write to: only the regular file it was asked
 // to write, keeping its owner, group, permissions and extended attributes;
 // every other kind of target is refused and left exactly as it was.
-#include "MapTestSupport.h"
-#include "ToolRun.h"
+#include "support/MapTestSupport.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 

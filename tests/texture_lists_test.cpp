@@ -1,5 +1,5 @@
 // Texture > Add and Clear, and the five texture lists they fill.
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 using namespace talvor::test;
 

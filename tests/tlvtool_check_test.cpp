@@ -1,8 +1,8 @@
 // tlvtool check: the rules a playable map keeps, --strict, --json, many maps
 // at once and standard input.
-#include "MapTestSupport.h"
+#include "support/MapTestSupport.h"
 #include "MemoryGate.h"
-#include "ToolRun.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // tlvtool diff and diff-git: what changed between two maps.
-#include "GitRepo.h"
-#include "MapTestSupport.h"
-#include "MapText.h"
-#include "PngTestSupport.h"
-#include "ResizeModel.h"
-#include "ToolRun.h"
+#include "support/GitRepo.h"
+#include "support/MapTestSupport.h"
+#include "support/MapText.h"
+#include "support/PngTestSupport.h"
+#include "support/ResizeModel.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // tlvtool merge and merge-git: three maps merged cell by cell, the way a
 // team merges two designers' branches.
-#include "GitRepo.h"
-#include "MapTestSupport.h"
-#include "PngTestSupport.h"
-#include "ResizeModel.h"
-#include "ToolRun.h"
+#include "support/GitRepo.h"
+#include "support/MapTestSupport.h"
+#include "support/PngTestSupport.h"
+#include "support/ResizeModel.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // tlvtool resize: the old cells placed by the anchor, the rest empty floor.
-#include "MapTestSupport.h"
-#include "ResizeModel.h"
-#include "ToolRun.h"
+#include "support/MapTestSupport.h"
+#include "support/ResizeModel.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 

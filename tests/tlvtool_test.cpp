@@ -1,5 +1,5 @@
-#include "MapTestSupport.h"
-#include "ToolRun.h"
+#include "support/MapTestSupport.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 

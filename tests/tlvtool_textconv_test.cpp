@@ -1,8 +1,8 @@
 // tlvtool textconv: a map as text for git's diff, log -p, show and blame.
-#include "GitRepo.h"
-#include "MapTestSupport.h"
-#include "MapText.h"
-#include "ToolRun.h"
+#include "support/GitRepo.h"
+#include "support/MapTestSupport.h"
+#include "support/MapText.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 

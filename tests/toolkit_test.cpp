@@ -3,7 +3,7 @@
 #include "toolkit/Forms.h"
 
 #include <QMainWindow>
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
 

@@ -1,7 +1,7 @@
 // The map view (drawing, mouse selection, scrolling) and the map settings
 // (size edits, Change Size, game mode).
-#include "ExpectedColours.h"
-#include "WindowFixture.h"
+#include "support/ExpectedColours.h"
+#include "support/WindowFixture.h"
 
 #include <QMenu>
 

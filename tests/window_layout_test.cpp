@@ -1,7 +1,7 @@
 // The main window as it starts: every control with its caption, place,
 // size and initial state, the menus and the default map.
-#include "ExpectedColours.h"
-#include "WindowFixture.h"
+#include "support/ExpectedColours.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,8 +4,8 @@
 // uses it: git runs the tool as it would on a designer's machine, with no
 // configuration but the repository's own.
 
-#include "MapTestSupport.h"
-#include "ToolRun.h"
+#include "support/MapTestSupport.h"
+#include "support/ToolRun.h"
 
 #include <string>
 #include <vector>

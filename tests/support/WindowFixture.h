@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GuiTestSupport.h"
-#include "MapTestSupport.h"
+#include "support/GuiTestSupport.h"
+#include "support/MapTestSupport.h"
 #include "window/Unit1.h"
 
 #include <QLineEdit>
