@@ -1,5 +1,5 @@
-#include "support/MapTestSupport.h"
 #include "mapdata/TMapData.h"
+#include "support/SampleTiles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "mapfile/MapFileIO.h"
 #include "mapfile/MapReader.h"
 #include "mapfile/MapWriter.h"
+#include "support/SampleTiles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +49,6 @@ inline TileGrid RandomStorableGrid(std::int32_t width, std::int32_t height, unsi
         grid.Data()[i] = t;
     }
     return grid;
-}
-
-// A wall with every face textured, that also holds floor fields in memory
-// (which the editor keeps and copies, but a file does not store).
-inline TTile SampleWall()
-{
-    TTile t;
-    t.Wall = t.Invis = true;
-    t.TopTexture = 1;
-    t.NorthTexture = 2;
-    t.SouthTexture = 3;
-    t.EastTexture = 4;
-    t.WestTexture = -5;
-    t.Power = t.Spawn = t.Team = true;
-    t.PowerType = 9;
-    return t;
 }
 
 // The lines of `text`, each without its line end `end`; the text must end
