@@ -26,7 +26,7 @@
 #include "mapfile/MapNames.h"
 #include "mapfile/MapReader.h"
 #include "mapfile/MapWriter.h"
-#include "ReadAlone.h"
+#include "support/ReadAlone.h"
 
 #include <cstdint>
 #include <cstdio>
