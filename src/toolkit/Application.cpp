@@ -62,29 +62,6 @@ void TApplication::Run()
     QApplication::exec();
 }
 
-void TApplication::Dispatch(const std::function<void()>& handler) noexcept
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowExceptionMessage("");
-    }
-}
-
-std::string TApplication::DisplayText(const std::string& message)
-{
-    if (!message.empty() && message.back() != '.')
-        return message + ".";
-    return message;
-}
-
-void TApplication::ShowException(const std::exception& error)
-{
-    ShowExceptionMessage(error.what());
-}
-
 void TApplication::ShowExceptionMessage(const std::string& message)
 {
     ShowBox(DisplayText(message), false);

@@ -1,6 +1,6 @@
 #include "toolkit/BackgroundWork.h"
 
-#include "toolkit/Application.h"
+#include "toolkit/Controls.h"
 #include "toolkit/TestHooks.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ bool TBackgroundWork::TProgress::Report(std::uint64_t done, std::uint64_t total)
     return !Cancelled();
 }
 
-void TBackgroundWork::Run(const std::string& title, const std::string& label,
+void TBackgroundWork::Run(const TControl* owner, const std::string& title, const std::string& label,
                           const std::function<void(TProgress&)>& work)
 {
     TProgress progress;
@@ -51,7 +51,7 @@ void TBackgroundWork::Run(const std::string& title, const std::string& label,
     while (!finished.load()) {
         if (!dialog && clock.elapsed() >= TestHooks.ProgressDialogDelayMs) {
             dialog = std::make_unique<QProgressDialog>(QString::fromStdString(title + " " + label + "..."),
-                                                       "Cancel", 0, 1000, Application ? Application->MainWidget() : nullptr);
+                                                       "Cancel", 0, 1000, owner ? owner->Widget() : nullptr);
             dialog->setWindowTitle(QString::fromStdString(title));
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setMinimumDuration(0);

@@ -1,5 +1,6 @@
 #include "toolkit/Dialogs.h"
 
+#include "toolkit/Controls.h"
 #include "toolkit/TestHooks.h"
 
 #include <QFileDialog>
@@ -51,7 +52,7 @@ bool TFileDialog::Execute()
     if (TestHooks.FileDialogs)
         return TestHooks.FileDialogs(*this);
 
-    QFileDialog dialog(Owner);
+    QFileDialog dialog(Owner ? Owner->Widget() : nullptr);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName(QString::fromStdString(Name));
     if (Kind == TKind::Save) {

@@ -1,18 +1,23 @@
 #include "toolkit/Forms.h"
 
+#include "toolkit/Graphics.h"
 #include "toolkit/Menus.h"
 
+#include <QFont>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPalette>
+#include <QPixmap>
 #include <QStatusBar>
 
-TForm::TForm(TApplication*) : Frame(new QMainWindow)
+TForm::TForm(TExceptionDisplay* owner) : Frame(new QMainWindow)
 {
     auto* client = new QWidget(Frame);
     client->setObjectName("ClientArea");
     Frame->setCentralWidget(client);
     SetClient(client);
-    Attach(Frame, "Form");
+    Attach(Frame, "Form", owner);
 }
 
 TForm::~TForm()
@@ -26,6 +31,28 @@ void TForm::SetCaption(const std::string& caption) { Frame->setWindowTitle(QStri
 
 std::string TForm::Caption() const { return Frame->windowTitle().toStdString(); }
 
+void TForm::SetIcon(const std::string& themeName, TBitmap& drawn)
+{
+    Frame->setWindowIcon(QIcon::fromTheme(QString::fromStdString(themeName), QIcon(drawn.Picture())));
+}
+
+void TForm::SetFont(const TFont& font)
+{
+    QFont shown(QString::fromStdString(font.Name));
+    if (font.PixelSize > 0)
+        shown.setPixelSize(font.PixelSize);
+    shown.setLetterSpacing(QFont::AbsoluteSpacing, font.LetterSpacing);
+    Frame->setFont(shown);
+}
+
+void TForm::SetColor(TColor color)
+{
+    Frame->setAutoFillBackground(true);
+    QPalette palette = Frame->palette();
+    palette.setColor(QPalette::Window, QColor(color.Red, color.Green, color.Blue));
+    Frame->setPalette(palette);
+}
+
 void TForm::Place(int left, int top, int clientWidth, int clientHeight)
 {
     Frame->move(left, top);
@@ -35,7 +62,7 @@ void TForm::Place(int left, int top, int clientWidth, int clientHeight)
 
 TMainMenu* TForm::CreateMainMenu(const std::string& name)
 {
-    MainMenu = std::make_unique<TMainMenu>(Frame->menuBar(), name);
+    MainMenu = std::make_unique<TMainMenu>(Frame->menuBar(), name, Display());
     return MainMenu.get();
 }
 

@@ -1,11 +1,12 @@
 #include "toolkit/Graphics.h"
 
-#include "toolkit/Application.h"
+#include "toolkit/ExceptionDisplay.h"
 #include "toolkit/Menus.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -100,9 +101,63 @@ void TCanvas::Polyline(const std::vector<TPoint>& points)
     Painter.restore();
 }
 
+void TCanvas::UsePenAndBrush()
+{
+    if (Pen.Style == TPenStyle::psClear)
+        Painter.setPen(Qt::NoPen);
+    else
+        Painter.setPen(QPen(ToQt(Pen.Color), Pen.Width));
+    if (Brush.Style == TBrushStyle::bsClear)
+        Painter.setBrush(Qt::NoBrush);
+    else
+        Painter.setBrush(ToQt(Brush.Color));
+}
+
+void TCanvas::Rectangle(const TRect& rect)
+{
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    UsePenAndBrush();
+    Painter.drawRect(QRect(rect.Left, rect.Top, rect.Right - rect.Left - 1, rect.Bottom - rect.Top - 1));
+    Painter.restore();
+}
+
+void TCanvas::RoundRect(const TRect& rect, int cornerWidth, int cornerHeight)
+{
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing, true);
+    UsePenAndBrush();
+    Painter.drawRoundedRect(QRectF(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top),
+                            cornerWidth / 2.0, cornerHeight / 2.0);
+    Painter.restore();
+}
+
+TBitmap::TBitmap(int width, int height) : Pixels(std::make_unique<QPixmap>(width, height))
+{
+    Pixels->fill(Qt::transparent);
+}
+
+TBitmap::~TBitmap() = default;
+
+TCanvas& TBitmap::Canvas()
+{
+    if (!Painter) {
+        Painter = std::make_unique<QPainter>(Pixels.get());
+        Surface = std::make_unique<TCanvas>(*Painter);
+    }
+    return *Surface;
+}
+
+const QPixmap& TBitmap::Picture()
+{
+    Surface.reset();
+    Painter.reset(); // a painter's end writes what it drew into the pixmap
+    return *Pixels;
+}
+
 TPaintBox::TPaintBox(TWinControl* parent, const std::string& name, TColor color) : Color(color)
 {
-    Attach(new PaintBoxWidget(this, parent->ClientWidget()), name);
+    Attach(new PaintBoxWidget(this, parent->ClientWidget()), name, parent->Display());
 }
 
 void TPaintBox::Invalidate()
@@ -123,16 +178,16 @@ void TPaintBox::PaintNow(QPainter& painter)
     } catch (const std::exception& error) {
         // Never show a modal box from inside a paint event: show it next.
         const std::string message = error.what();
-        QTimer::singleShot(0, [message] { Application->ShowExceptionMessage(message); });
+        QTimer::singleShot(0, [display = Display(), message] { display->ShowExceptionMessage(message); });
     } catch (...) {
-        QTimer::singleShot(0, [] { Application->ShowExceptionMessage(""); });
+        QTimer::singleShot(0, [display = Display()] { display->ShowExceptionMessage(""); });
     }
     Canvas = nullptr;
 }
 
 void TPaintBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    Application->Dispatch([&] {
+    Display()->Dispatch([&] {
         if (OnMouseDown)
             OnMouseDown(this, button, shift, x, y);
     });

@@ -1,6 +1,7 @@
 #include "toolkit/Menus.h"
 
-#include "toolkit/Application.h"
+#include "toolkit/Controls.h"
+#include "toolkit/ExceptionDisplay.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,12 +15,13 @@ TMenuItem* TMenuItem::Add(std::unique_ptr<TMenuItem> item)
 {
     Children.push_back(std::move(item));
     if (Menu)
-        Children.back()->Realise(Menu);
+        Children.back()->Realise(Menu, Display);
     return Children.back().get();
 }
 
-void TMenuItem::Realise(QWidget* owner)
+void TMenuItem::Realise(QWidget* owner, TExceptionDisplay* display)
 {
+    Display = display;
     const QString caption = QString::fromStdString(Text);
     auto* parentMenu = qobject_cast<QMenu*>(owner);
     auto* bar = qobject_cast<QMenuBar*>(owner);
@@ -28,7 +30,7 @@ void TMenuItem::Realise(QWidget* owner)
         Menu->setObjectName(QString::fromStdString(Name));
         Act = Menu->menuAction();
         for (auto& child : Children)
-            child->Realise(Menu);
+            child->Realise(Menu, Display);
     } else if (parentMenu) {
         Act = parentMenu->addAction(caption);
         Act->setObjectName(QString::fromStdString(Name));
@@ -38,13 +40,14 @@ void TMenuItem::Realise(QWidget* owner)
 
 void TMenuItem::Click()
 {
-    Application->Dispatch([this] {
+    Display->Dispatch([this] {
         if (OnClick)
             OnClick(this);
     });
 }
 
-TMainMenu::TMainMenu(QMenuBar* bar, const std::string& name) : Name(name), Bar(bar)
+TMainMenu::TMainMenu(QMenuBar* bar, const std::string& name, TExceptionDisplay* display)
+    : Name(name), Bar(bar), Display(display)
 {
     bar->setObjectName(QString::fromStdString(name));
 }
@@ -52,11 +55,12 @@ TMainMenu::TMainMenu(QMenuBar* bar, const std::string& name) : Name(name), Bar(b
 TMenuItem* TMainMenu::Add(std::unique_ptr<TMenuItem> item)
 {
     Children.push_back(std::move(item));
-    Children.back()->Realise(Bar);
+    Children.back()->Realise(Bar, Display);
     return Children.back().get();
 }
 
-TPopupMenu::TPopupMenu(QWidget* owner, const std::string& name) : Name(name), Handle(new QMenu(owner))
+TPopupMenu::TPopupMenu(const TControl* owner, const std::string& name)
+    : Name(name), Handle(new QMenu(owner ? owner->Widget() : nullptr)), Display(owner ? owner->Display() : nullptr)
 {
     Handle->setObjectName(QString::fromStdString(name));
 }
@@ -66,7 +70,7 @@ TPopupMenu::~TPopupMenu() = default;
 TMenuItem* TPopupMenu::Add(std::unique_ptr<TMenuItem> item)
 {
     Children.push_back(std::move(item));
-    Children.back()->Realise(Handle);
+    Children.back()->Realise(Handle, Display);
     return Children.back().get();
 }
 

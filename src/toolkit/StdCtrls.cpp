@@ -1,6 +1,6 @@
 #include "toolkit/StdCtrls.h"
 
-#include "toolkit/Application.h"
+#include "toolkit/ExceptionDisplay.h"
 
 #include "TextBytes.h"
 
@@ -175,7 +175,7 @@ TEdit::TEdit(TWinControl* parent, const std::string& name, const std::string& te
     auto* edit = new AdapterLineEdit(Q(text), parent->ClientWidget());
     QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [this](const QString& now) { UserEdited(TypedBytes(now)); });
-    Attach(edit, name);
+    Attach(edit, name, parent->Display());
 }
 
 void TEdit::SetText(const std::string& text)
@@ -193,7 +193,7 @@ void TEdit::SetText(const std::string& text)
 
 void TEdit::UserEdited(const std::string& text)
 {
-    Application->Dispatch([this, &text] {
+    Display()->Dispatch([this, &text] {
         if (text == CurrentText)
             return;
         CurrentText = text;
@@ -208,7 +208,7 @@ TCheckBox::TCheckBox(TWinControl* parent, const std::string& name, const std::st
 {
     auto* box = new AdapterButton<QCheckBox>(Q(caption), parent->ClientWidget());
     QObject::connect(box, &QAbstractButton::clicked, box, [this] { UserToggle(); });
-    Attach(box, name);
+    Attach(box, name, parent->Display());
 }
 
 void TCheckBox::SetChecked(bool checked)
@@ -226,7 +226,7 @@ void TCheckBox::SetChecked(bool checked)
 
 void TCheckBox::UserToggle()
 {
-    Application->Dispatch([this] { SetChecked(!IsChecked); });
+    Display()->Dispatch([this] { SetChecked(!IsChecked); });
 }
 
 std::string TCheckBox::Caption() const { return static_cast<QCheckBox*>(Widget())->text().toStdString(); }
@@ -239,7 +239,7 @@ TRadioButton::TRadioButton(TWinControl* parent, const std::string& name, const s
     auto* button = new AdapterButton<QRadioButton>(Q(caption), parent->ClientWidget());
     button->setAutoExclusive(false); // the adapter keeps the group
     QObject::connect(button, &QAbstractButton::clicked, button, [this] { UserClick(); });
-    Attach(button, name);
+    Attach(button, name, parent->Display());
     parent->AddRadioButton(this);
 }
 
@@ -268,7 +268,7 @@ void TRadioButton::SetChecked(bool checked)
 
 void TRadioButton::UserClick()
 {
-    Application->Dispatch([this] { SetChecked(true); });
+    Display()->Dispatch([this] { SetChecked(true); });
 }
 
 std::string TRadioButton::Caption() const { return static_cast<QRadioButton*>(Widget())->text().toStdString(); }
@@ -297,15 +297,15 @@ TComboBox::TComboBox(TWinControl* parent, const std::string& name, const std::st
     combo->setModel(Entries->Model());
     combo->setCurrentIndex(-1);
     combo->lineEdit()->setText(Q(text));
-    combo->TypingEnded = [this] { Application->Dispatch([this] { ShowUntypedText(); }); };
+    combo->TypingEnded = [this] { Display()->Dispatch([this] { ShowUntypedText(); }); };
     QObject::connect(combo, &QComboBox::activated, combo, [this](int index) { UserSelect(index); });
-    Entries->Lists.push_back(this);
-    Attach(combo, name);
+    Entries->AddView(this);
+    Attach(combo, name, parent->Display());
 }
 
 TComboBox::~TComboBox()
 {
-    std::erase(Entries->Lists, this);
+    Entries->RemoveView(this);
 }
 
 std::string TComboBox::Text() const
@@ -373,7 +373,7 @@ void TComboBox::AfterItemsChange(bool cleared)
 
 void TComboBox::UserSelect(int index)
 {
-    Application->Dispatch([this, index] {
+    Display()->Dispatch([this, index] {
         ShowIndex(index);
         if (OnSelect)
             OnSelect(this);
@@ -389,7 +389,7 @@ TScrollBar::TScrollBar(TWinControl* parent, const std::string& name, TScrollBarK
     bar->setTracking(true); // dragging the thumb scrolls while dragging
     bar->setFocusPolicy(Qt::StrongFocus); // a Tab stop, moved by keys
     QObject::connect(bar, &QScrollBar::valueChanged, bar, [this](int value) { UserScroll(value); });
-    Attach(bar, name);
+    Attach(bar, name, parent->Display());
     SetSteps(1, 1);
     SyncWidget();
 }
@@ -457,7 +457,7 @@ void TScrollBar::SetPosition(int position)
 
 void TScrollBar::UserScroll(int position)
 {
-    Application->Dispatch([this, position] {
+    Display()->Dispatch([this, position] {
         if (position == Pos)
             return;
         Pos = position;

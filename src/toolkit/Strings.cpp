@@ -1,6 +1,5 @@
 #include "toolkit/Strings.h"
 
-#include "toolkit/StdCtrls.h"
 #include "TextBytes.h"
 
 #include <QAbstractListModel>
@@ -50,11 +49,11 @@ std::vector<std::string> TStrings::ToVector() const
 template <typename ChangeFn>
 void TStrings::Change(bool clears, ChangeFn change)
 {
-    for (TComboBox* list : Lists)
-        list->BeforeItemsChange();
+    for (TView* view : Views)
+        view->BeforeItemsChange();
     change();
-    for (TComboBox* list : Lists)
-        list->AfterItemsChange(clears);
+    for (TView* view : Views)
+        view->AfterItemsChange(clears);
 }
 
 void TStrings::Add(std::string_view text)

@@ -3,13 +3,7 @@
 
 #include "CanvasMapTarget.h"
 #include "mapdata/PowerUps.h"
-
-#include <QApplication>
-#include <QFont>
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
-#include <QMainWindow>
+#include "toolkit/Application.h" // the owner, as the form sees it: its exception display
 
 TForm1* Form1 = nullptr;
 
@@ -20,11 +14,12 @@ namespace {
 // its letters 0.2 pixels closer fits every caption into its box ("Burst
 // Arrow" into 73 pixels, "Name:" before its edit); the layout test measures
 // them all.
-QFont WindowFont()
+TFont WindowFont()
 {
-    QFont font("DejaVu Sans Condensed");
-    font.setPixelSize(11);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+    TFont font;
+    font.Name = "DejaVu Sans Condensed";
+    font.PixelSize = 11;
+    font.LetterSpacing = -0.2;
     return font;
 }
 
@@ -38,37 +33,31 @@ T* Placed(T* control, int left, int top, int width, int height)
 // Labels size themselves to their caption, as auto-sized labels do.
 TLabel* PlacedLabel(TLabel* label, int left, int top)
 {
-    QWidget* widget = label->Widget();
-    widget->adjustSize();
-    label->SetBounds(left, top, widget->width(), widget->height());
+    label->AdjustSize();
+    label->SetBounds(left, top, label->Width(), label->Height());
     return label;
 }
 
 // The application icon as drawn when no icon theme has one (the same picture
 // as the installed SVG): a small map ringed by walls with a lava, a spawn
 // and an ice cell, one cell selected.
-QIcon DrawnApplicationIcon()
+void DrawApplicationIcon(TBitmap& icon)
 {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::white);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(0, 0, 64, 64, 8, 8);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor inner[2][2] = {{QColor(255, 0, 0), QColor(0, 0, 255)}, {QColor(0, 0, 0), QColor(0, 255, 255)}};
+    TCanvas& canvas = icon.Canvas();
+    canvas.Brush.Color = clWhite;
+    canvas.Pen.Style = TPenStyle::psClear;
+    canvas.RoundRect(TRect{0, 0, 64, 64}, 16, 16);
+    const TColor inner[2][2] = {{TColor{255, 0, 0}, TColor{0, 0, 255}}, {TColor{0, 0, 0}, TColor{0, 255, 255}}};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             const bool ring = i == 0 || j == 0 || i == 3 || j == 3;
-            painter.fillRect(4 + 14 * i, 4 + 14 * j, i == 3 ? 14 : 13, j == 3 ? 14 : 13,
-                             ring ? QColor(128, 128, 128) : inner[i - 1][j - 1]);
+            const int left = 4 + 14 * i, top = 4 + 14 * j;
+            canvas.Brush.Color = ring ? TColor{128, 128, 128} : inner[i - 1][j - 1];
+            canvas.FillRect(TRect{left, top, left + (i == 3 ? 14 : 13), top + (j == 3 ? 14 : 13)});
         }
-    painter.setPen(QPen(QColor(255, 255, 0), 3));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(32, 18, 13, 13);
-    painter.end();
-    return QIcon(pixmap);
+    canvas.Pen = TPen{TPenStyle::psSolid, 3, TColor{255, 255, 0}};
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.Rectangle(TRect{32, 18, 46, 32});
 }
 
 } // namespace
@@ -84,14 +73,13 @@ TForm1::TForm1(TApplication* owner) : TForm(owner)
     // The toolkit builds every control with its initial state; no handler
     // runs while it does. The map itself (Map) is already the default
     // 10 x 10 map with selection and scroll at (0, 0).
-    Window()->setFont(WindowFont());
-    Window()->setAutoFillBackground(true);
-    QPalette palette = Window()->palette();
-    palette.setColor(QPalette::Window, QColor(clBtnFace.Red, clBtnFace.Green, clBtnFace.Blue));
-    Window()->setPalette(palette);
+    SetFont(WindowFont());
+    SetColor(clBtnFace);
     SetCaption("TALVOR Editor");
     // The installed icon in the user's theme, at every size it was made for.
-    Window()->setWindowIcon(QIcon::fromTheme("talvor-editor", DrawnApplicationIcon()));
+    TBitmap drawnIcon(64, 64);
+    DrawApplicationIcon(drawnIcon);
+    SetIcon("talvor-editor", drawnIcon);
     CreateMenus();
     CreateControls();
     SetTabOrders();
@@ -127,8 +115,8 @@ void TForm1::CreateMenus()
         Clear1 = texture->Add(item("Clear1", "Clear"));
         Texture1 = MainMenu1->Add(std::move(texture));
     }
-    OpenDialog1 = Make<TOpenDialog>(Window(), "OpenDialog1");
-    SaveDialog1 = Make<TSaveDialog>(Window(), "SaveDialog1");
+    OpenDialog1 = Make<TOpenDialog>(this, "OpenDialog1");
+    SaveDialog1 = Make<TSaveDialog>(this, "SaveDialog1");
 }
 
 void TForm1::CreateControls()
@@ -233,7 +221,7 @@ void TForm1::CreateControls()
     StatusBar1 = Make<TStatusBar>(this, "StatusBar1");
     SetStatusBar(StatusBar1, 19);
 
-    PopupMenu1 = Make<TPopupMenu>(PaintBox1->Widget(), "PopupMenu1");
+    PopupMenu1 = Make<TPopupMenu>(PaintBox1, "PopupMenu1");
     auto item = [](const char* name, const char* caption) { return std::make_unique<TMenuItem>(name, caption); };
     Cut2 = PopupMenu1->Add(item("Cut2", "Cut"));
     Copy2 = PopupMenu1->Add(item("Copy2", "Copy"));

@@ -77,7 +77,7 @@ void TForm1::Save1Click(TObject*)
     talvor::SaveResult saved;
     talvor::CellsNotKept notKept;
     try {
-        TBackgroundWork::Run("Saving", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
+        TBackgroundWork::Run(this, "Saving", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
             ProgressToWork sink(progress);
             saved = talvor::SaveMapToPath(path, talvor::MapFileView{name, textures, CaptureTheFlag, Tiles}, &sink);
             notKept = talvor::FindCellsNotKept(Tiles);
@@ -140,7 +140,7 @@ void TForm1::LoadMapFile(const std::string& path)
     // complete.
     talvor::MapReadResult result;
     try {
-        TBackgroundWork::Run("Loading", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
+        TBackgroundWork::Run(this, "Loading", ExtractFileName(path), [&](TBackgroundWork::TProgress& progress) {
             ProgressToWork sink(progress);
             result = talvor::LoadMapFromPath(path, &sink);
         });

@@ -4,12 +4,14 @@
 
 #include <QMainWindow>
 #include "support/GuiTestSupport.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/StdCtrls.h"
 #include "toolkit/SysUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
@@ -305,4 +307,43 @@ TEST(FileDialog, FiltersBecomeQtNameFilters)
     EXPECT_EQ(dialog.QtNameFilters(), (std::vector<std::string>{"Maps (*.tlv)", "All (*)"}));
     EXPECT_EQ(ExtractFileName("/home/me/tex/brick.bmp"), "brick.bmp");
     EXPECT_EQ(ExtractFileName("brick.bmp"), "brick.bmp");
+}
+
+// What a bitmap's canvas draws: outlines centred on the rectangle's own
+// pixels, the brush's clear style, rounded corners left transparent, and
+// pixels no shape touches still transparent.
+TEST(Canvas, DrawsShapesOnABitmap)
+{
+    TBitmap bitmap(40, 40);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Brush.Color = clWhite;
+    canvas.Pen.Style = TPenStyle::psClear;
+    canvas.RoundRect(TRect{0, 0, 20, 20}, 8, 8);
+    canvas.Brush.Color = TColor{0, 0, 255};
+    canvas.FillRect(TRect{22, 2, 25, 4});
+    canvas.Pen = TPen{TPenStyle::psSolid, 1, TColor{255, 0, 0}};
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.Rectangle(TRect{2, 22, 8, 28});
+    canvas.Pen = TPen{TPenStyle::psSolid, 3, TColor{255, 255, 0}};
+    canvas.Rectangle(TRect{20, 20, 34, 34});
+    canvas.Pen.Style = TPenStyle::psClear;
+    canvas.Brush = TBrush{TColor{0, 255, 0}, TBrushStyle::bsSolid};
+    canvas.Rectangle(TRect{30, 2, 34, 6});
+    const QImage image = bitmap.Picture().toImage();
+
+    const struct {
+        int x, y;
+        const char* colour; // #AARRGGBB
+    } pixels[] = {
+        {10, 10, "#ffffffff"}, {10, 0, "#ffffffff"}, {0, 10, "#ffffffff"}, {0, 0, "#00000000"}, {19, 0, "#00000000"},
+        {22, 2, "#ff0000ff"}, {24, 3, "#ff0000ff"}, {25, 3, "#00000000"}, {24, 4, "#00000000"},
+        {2, 22, "#ffff0000"}, {7, 22, "#ffff0000"}, {7, 27, "#ffff0000"}, {2, 25, "#ffff0000"},
+        {8, 25, "#00000000"}, {5, 28, "#00000000"}, {4, 24, "#00000000"},
+        {19, 27, "#ffffff00"}, {21, 27, "#ffffff00"}, {22, 27, "#00000000"}, {18, 27, "#00000000"},
+        {34, 27, "#ffffff00"}, {35, 27, "#00000000"}, {27, 34, "#ffffff00"}, {27, 27, "#00000000"},
+        {30, 2, "#ff00ff00"}, {32, 4, "#ff00ff00"}, {33, 3, "#00000000"}, {31, 5, "#00000000"},
+    };
+    for (const auto& pixel : pixels)
+        EXPECT_EQ(image.pixelColor(pixel.x, pixel.y).name(QColor::HexArgb).toStdString(), pixel.colour)
+            << pixel.x << ", " << pixel.y;
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "toolkit/Types.h"
+#include "toolkit/ExceptionDisplay.h"
 
-#include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,9 +10,10 @@ class QWidget;
 class TForm;
 
 // The application object: starts the toolkit, owns the main window, runs the
-// message loop, and is the one place where exceptions raised by handlers
-// that the user set off are caught and shown.
-class TApplication {
+// message loop, and is the exception display (the one place where exceptions
+// raised by handlers that the user set off are caught and shown), its boxes
+// titled with the application's title.
+class TApplication : public TExceptionDisplay {
 public:
     TApplication();
     ~TApplication();
@@ -37,16 +36,8 @@ public:
     // Shows the main window and processes messages until it is closed.
     void Run();
 
-    // Runs a handler that a user's action set off. Whatever it raises is
-    // shown by the exception display; nothing passes on into the toolkit.
-    void Dispatch(const std::function<void()>& handler) noexcept;
-
-    // Shows an exception's message in an error box titled with the
-    // application's title, with a full stop added when it lacks one.
-    void ShowException(const std::exception& error);
-    void ShowExceptionMessage(const std::string& message);
-    // The message as the display shows it.
-    static std::string DisplayText(const std::string& message);
+    // An error box titled with the application's title, over the main window.
+    void ShowExceptionMessage(const std::string& message) override;
 
     // A warning that is not an error (the operation went through).
     void ShowWarning(const std::string& message);

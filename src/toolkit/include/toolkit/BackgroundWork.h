@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+class TControl;
+
 // Runs long work (loading or saving a large map) on a worker thread while
 // this, the user-interface thread, keeps handling events: the window goes on
 // repainting. User input waits until the work is done; once the work has run
@@ -31,7 +33,8 @@ public:
     };
 
     // Runs `work` on a worker thread and returns when it is done; rethrows,
-    // on this thread, whatever it raised. `title` and `label` are shown in the
-    // dialog ("Loading", "map.tlv").
-    static void Run(const std::string& title, const std::string& label, const std::function<void(TProgress&)>& work);
+    // on this thread, whatever it raised. The dialog opens over `owner` (the
+    // form whose command started the work); `title` and `label` are shown in
+    // it ("Loading", "map.tlv").
+    static void Run(const TControl* owner, const std::string& title, const std::string& label, const std::function<void(TProgress&)>& work);
 };

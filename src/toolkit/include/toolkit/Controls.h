@@ -6,10 +6,12 @@
 #include <vector>
 
 class QWidget;
+class TExceptionDisplay;
 class TRadioButton;
 
 // A control placed at a pixel position inside its parent. Each wraps one Qt
-// widget, which its parent's widget owns.
+// widget, which its parent's widget owns. What the user does to a control
+// runs its handlers through the exception display of the form it sits on.
 class TControl : public TObject {
 public:
     TControl(const TControl&) = delete;
@@ -28,13 +30,16 @@ public:
     void SetEnabled(bool enabled);
 
     QWidget* Widget() const { return Handle; }
+    // Where the handlers that the user sets off on this control run.
+    TExceptionDisplay* Display() const { return Shown; }
 
 protected:
     TControl() = default;
-    void Attach(QWidget* widget, const std::string& name);
+    void Attach(QWidget* widget, const std::string& name, TExceptionDisplay* display);
 
 private:
     QWidget* Handle = nullptr;
+    TExceptionDisplay* Shown = nullptr;
 };
 
 // A control that holds other controls. Radio buttons with the same parent
@@ -64,6 +69,9 @@ class TLabel : public TControl {
 public:
     TLabel(TWinControl* parent, const std::string& name, const std::string& caption);
     std::string Caption() const;
+    // Fits the label to its caption in the font it shows, as an auto-sized
+    // label is.
+    void AdjustSize();
 };
 
 // A push button ("bitmap button" without a picture).

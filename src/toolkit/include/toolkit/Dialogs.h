@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-class QWidget;
+class TControl;
 
-// A file dialog. Filter is a list of "description|pattern" pairs separated
-// by '|'; DefaultExt is added to a typed name without an extension.
+// A file dialog, opened over its owner (a form). Filter is a list of
+// "description|pattern" pairs separated by '|'; DefaultExt is added to a
+// typed name without an extension.
 class TFileDialog : public TObject {
 public:
     enum class TKind { Open, Save };
-    TFileDialog(QWidget* owner, const std::string& name, TKind kind) : Name(name), Kind(kind), Owner(owner) {}
+    TFileDialog(const TControl* owner, const std::string& name, TKind kind) : Name(name), Kind(kind), Owner(owner) {}
 
     std::string Name;
     std::string FileName;
@@ -28,15 +29,15 @@ public:
     std::vector<std::string> QtNameFilters() const;
 
 private:
-    QWidget* Owner;
+    const TControl* Owner;
 };
 
 class TOpenDialog : public TFileDialog {
 public:
-    TOpenDialog(QWidget* owner, const std::string& name) : TFileDialog(owner, name, TKind::Open) {}
+    TOpenDialog(const TControl* owner, const std::string& name) : TFileDialog(owner, name, TKind::Open) {}
 };
 
 class TSaveDialog : public TFileDialog {
 public:
-    TSaveDialog(QWidget* owner, const std::string& name) : TFileDialog(owner, name, TKind::Save) {}
+    TSaveDialog(const TControl* owner, const std::string& name) : TFileDialog(owner, name, TKind::Save) {}
 };

@@ -7,18 +7,28 @@
 #include <vector>
 
 class QMainWindow;
-class TApplication;
+class TBitmap;
+class TExceptionDisplay;
 class TMainMenu;
+struct TFont;
 
 // A top-level window: caption, position and size, a menu bar, and a client
-// area in which child controls sit at pixel positions.
+// area in which child controls sit at pixel positions. Its owner (the
+// application) is the exception display for everything the user does on it.
 class TForm : public TWinControl {
 public:
-    explicit TForm(TApplication* owner);
+    explicit TForm(TExceptionDisplay* owner);
     ~TForm() override;
 
     void SetCaption(const std::string& caption);
     std::string Caption() const;
+    // The icon the desktop shows for the window: the icon theme's icon of
+    // that name, at every size the theme has it, or else the drawn picture.
+    void SetIcon(const std::string& themeName, TBitmap& drawn);
+    // The typeface of the window and of every control on it.
+    void SetFont(const TFont& font);
+    // The window's background, behind the controls.
+    void SetColor(TColor color);
     // Outer position on the screen and the size of everything below the
     // menu bar (client area and status bar).
     void Place(int left, int top, int clientWidth, int clientHeight);

@@ -2,15 +2,20 @@
 
 #include "toolkit/Controls.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
+class QPixmap;
 class TPopupMenu;
 
 enum class TPenStyle { psSolid, psClear };
+enum class TBrushStyle { bsSolid, bsClear };
 
 struct TBrush {
     TColor Color = clWhite;
+    TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
 struct TPen {
@@ -19,20 +24,57 @@ struct TPen {
     TColor Color = clBlack;
 };
 
-// Drawing surface handed to a paint box's OnPaint handler.
+// A typeface for the text of a form and its controls.
+struct TFont {
+    std::string Name;
+    int PixelSize = 0;        // the em size in pixels; 0 leaves the size as it is
+    double LetterSpacing = 0; // pixels added between letters (negative: closer)
+};
+
+// Drawing surface handed to a paint box's OnPaint handler, or a bitmap's.
 class TCanvas {
 public:
     explicit TCanvas(QPainter& painter) : Painter(painter) {}
     TBrush Brush;
     TPen Pen;
-    // Fills with the brush; right and bottom edges excluded.
+    // Fills with the brush's colour, whatever its style; right and bottom
+    // edges excluded.
     void FillRect(const TRect& rect);
     // A line through the points with the pen: centred on the path, round
     // joins and ends, as wide pens are drawn on the original platform.
     void Polyline(const std::vector<TPoint>& points);
+    // A rectangle filled with the brush and outlined with the pen, the pen
+    // centred on the pixels of the outline from (Left, Top) to (Right - 1,
+    // Bottom - 1); without a pen the fill ends one pixel short of those.
+    void Rectangle(const TRect& rect);
+    // A rectangle with rounded corners, each a quarter of an ellipse
+    // cornerWidth by cornerHeight, filled with the brush and outlined with the
+    // pen; its edges are smoothed (antialiased), unlike everything else drawn.
+    void RoundRect(const TRect& rect, int cornerWidth, int cornerHeight);
 
 private:
+    void UsePenAndBrush();
     QPainter& Painter;
+};
+
+// A picture that the program draws on through its canvas; transparent until
+// drawn on.
+class TBitmap {
+public:
+    TBitmap(int width, int height);
+    ~TBitmap();
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    TCanvas& Canvas();
+    // The picture as drawn so far (the toolkit's use; ends the drawing, which
+    // the canvas starts again if drawn on once more).
+    const QPixmap& Picture();
+
+private:
+    std::unique_ptr<QPixmap> Pixels;
+    std::unique_ptr<QPainter> Painter;
+    std::unique_ptr<TCanvas> Surface;
 };
 
 // A control that its handler draws. A repaint request only marks it; the

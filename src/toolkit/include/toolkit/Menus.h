@@ -10,8 +10,12 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
+class TControl;
+class TExceptionDisplay;
 
-// A menu entry: a command with OnClick, or (with items) a submenu.
+// A menu entry: a command with OnClick, or (with items) a submenu. The
+// user's choice of it runs through the exception display of the menu it was
+// added to.
 class TMenuItem : public TObject {
 public:
     TMenuItem(const std::string& name, const std::string& caption);
@@ -31,31 +35,34 @@ public:
 private:
     friend class TMainMenu;
     friend class TPopupMenu;
-    void Realise(QWidget* owner);
+    void Realise(QWidget* owner, TExceptionDisplay* display);
 
     std::string Text;
     std::vector<std::unique_ptr<TMenuItem>> Children;
     QAction* Act = nullptr;
     QMenu* Menu = nullptr;
+    TExceptionDisplay* Display = nullptr;
 };
 
-// The window's menu bar.
+// The window's menu bar; its entries run through the form's exception display.
 class TMainMenu : public TObject {
 public:
-    TMainMenu(QMenuBar* bar, const std::string& name);
+    TMainMenu(QMenuBar* bar, const std::string& name, TExceptionDisplay* display);
     std::string Name;
     TMenuItem* Add(std::unique_ptr<TMenuItem> item);
     const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return Children; }
 
 private:
     QMenuBar* Bar;
+    TExceptionDisplay* Display;
     std::vector<std::unique_ptr<TMenuItem>> Children;
 };
 
-// A context menu.
+// A context menu of a control (its entries run through the control's
+// exception display).
 class TPopupMenu : public TObject {
 public:
-    TPopupMenu(QWidget* owner, const std::string& name);
+    TPopupMenu(const TControl* owner, const std::string& name);
     ~TPopupMenu() override;
     std::string Name;
     TMenuItem* Add(std::unique_ptr<TMenuItem> item);
@@ -66,5 +73,6 @@ public:
 
 private:
     QMenu* Handle;
+    TExceptionDisplay* Display;
     std::vector<std::unique_ptr<TMenuItem>> Children;
 };

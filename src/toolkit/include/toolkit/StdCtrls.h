@@ -4,9 +4,7 @@
 #include "toolkit/Strings.h"
 
 #include <memory>
-
 #include <string>
-#include <vector>
 
 // The standard controls, with the event rules the window code relies on:
 //
@@ -78,7 +76,7 @@ private:
 // what the list showed before: its selected entry, or without one the text
 // it had (the prompt, or nothing once it has had a selection). A wheel turn
 // over a list without the focus does nothing.
-class TComboBox : public TControl {
+class TComboBox : public TControl, private TStrings::TView {
 public:
     // `sharedItems`: entries to share with other lists; by default the list
     // has entries of its own.
@@ -98,9 +96,8 @@ public:
     TNotifyEvent OnSelect;
 
 private:
-    friend class TStrings;
-    void BeforeItemsChange();
-    void AfterItemsChange(bool cleared);
+    void BeforeItemsChange() override;
+    void AfterItemsChange(bool cleared) override;
     void UserSelect(int index);
     void ShowIndex(int index);
     void ShowUntypedText();

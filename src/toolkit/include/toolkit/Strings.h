@@ -8,7 +8,6 @@
 #include <vector>
 
 class QAbstractItemModel;
-class TComboBox;
 
 // An ordered list of texts (bytes, see TextBytes.h), the entries of one or
 // more drop-down lists. Lists that share one TStrings always hold the same
@@ -17,6 +16,17 @@ class TComboBox;
 // length each.
 class TStrings {
 public:
+    // A list that shows the entries (a drop-down list): it is told before and
+    // after each change, so that it keeps showing what it did.
+    class TView {
+    public:
+        virtual void BeforeItemsChange() = 0;
+        virtual void AfterItemsChange(bool cleared) = 0;
+
+    protected:
+        ~TView() = default;
+    };
+
     TStrings();
     ~TStrings();
     TStrings(const TStrings&) = delete;
@@ -36,9 +46,11 @@ public:
     void Assign(std::initializer_list<std::string_view> texts) { Assign<decltype(texts)>(texts); }
 
     QAbstractItemModel* Model() const;
+    // The lists that show the entries.
+    void AddView(TView* view) { Views.push_back(view); }
+    void RemoveView(TView* view) { std::erase(Views, view); }
 
 private:
-    friend class TComboBox;
     class TModel;
     template <typename ChangeFn>
     void Change(bool clears, ChangeFn change);
@@ -47,7 +59,7 @@ private:
     std::string Bytes;
     std::vector<std::size_t> Starts{0}; // entry i is Bytes[Starts[i], Starts[i + 1])
     std::unique_ptr<TModel> ItemModel;
-    std::vector<TComboBox*> Lists;      // the lists showing these entries
+    std::vector<TView*> Views;
 };
 
 template <typename Texts>

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class TApplication;
+
 class TForm1 : public TForm {
 public:
     explicit TForm1(TApplication* owner);
