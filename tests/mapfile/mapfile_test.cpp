@@ -1,3 +1,4 @@
+#include "mapfile/MapCellStream.h"
 #include "mapfile/MapNames.h"
 #include "mapfile/MapReader.h"
 #include "support/MapTestSupport.h"
@@ -536,10 +537,26 @@ TEST(MapReader, TwoThreadsReadEveryLayoutAsOneDoes)
     }
 }
 
+namespace {
+
+// Where a stream over `bytes`, read through in batches of `batch` cells,
+// finds the cells stop standing one a line.
+CellsOffLines StreamedOffLines(const std::string& bytes, std::size_t batch)
+{
+    const MemoryBytes memory(bytes);
+    MapCellStream stream(memory, "map.tlv");
+    while (!stream.Next(batch).empty()) {
+    }
+    return stream.OffTheirLines();
+}
+
+} // namespace
+
 // A field missing or one too many shifts every later cell; the reading
 // stays by the tokens, and the reader says on which line the cells stop
-// standing one a line, the same on every path and on two threads. A file
-// whose cells never stood one a line has no such line.
+// standing one a line, the same on every path, on two threads and read as a
+// stream, whatever its batches. A file whose cells never stood one a line
+// has no such line.
 TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
 {
     MapFileContents map;
@@ -595,6 +612,14 @@ TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
             EXPECT_EQ(r.ShiftedLine, c.Line);
             if (c.Line != 0) {
                 EXPECT_EQ(r.ShiftedCell, c.Cell);
+            }
+        }
+        for (const std::size_t batch : {std::size_t{1}, std::size_t{7}, MapCellStream::BatchCells}) {
+            SCOPED_TRACE(c.Name + ", a stream in batches of " + std::to_string(batch));
+            const CellsOffLines off = StreamedOffLines(c.Bytes, batch);
+            EXPECT_EQ(off.Line, c.Line);
+            if (c.Line != 0) {
+                EXPECT_EQ(off.Cell, c.Cell);
             }
         }
     }
@@ -707,7 +732,8 @@ ReadOutcome ReadWith(const std::string& bytes, const MapReadOptions& options)
 
 // The fast paths against the careful one: every generated file, cut short
 // or not, padded so that the fast paths see every cell or not, read on one
-// thread and on two, gives the same verdict, message and map.
+// thread and on two, gives the same verdict, message and map; read as a
+// stream in small batches, the same place where the cells leave their lines.
 TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
 {
     std::mt19937 random(2024);
@@ -750,6 +776,12 @@ TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
             EXPECT_EQ(got.Result.ShiftedLine, expected.Result.ShiftedLine) << BytesAround(bytes, 40);
             EXPECT_EQ(got.Result.ShiftedCell, expected.Result.ShiftedCell);
             ASSERT_TRUE(SameGrid(got.Result.Map.Tiles, expected.Result.Map.Tiles)) << BytesAround(bytes, 40);
+        }
+        if (expected.Failure.empty()) {
+            SCOPED_TRACE("a stream, round " + std::to_string(round));
+            const CellsOffLines off = StreamedOffLines(bytes, 1 + static_cast<std::size_t>(round % 5));
+            EXPECT_EQ(off.Line, expected.Result.ShiftedLine) << BytesAround(bytes, 40);
+            EXPECT_EQ(off.Cell, expected.Result.ShiftedCell);
         }
     }
     // The generator gives both verdicts, files cut short and cells that stop
