@@ -108,30 +108,28 @@ namespace {
 
 // What is wrong with the file's form rather than with its cells: a negative
 // texture count (read as no names, as the file format has it) and cells that
-// stop standing one a line.
-std::vector<MapProblem> FormProblems(const MapReadResult& result)
+// stop standing one a line in a map `height` cells high.
+std::vector<MapProblem> FormProblems(std::int32_t textureCount, const CellsOffLines& off, std::int32_t height)
 {
     std::vector<MapProblem> problems;
-    if (result.TextureCount < 0) {
-        const std::string what = "the texture count is " + std::to_string(result.TextureCount)
+    if (textureCount < 0) {
+        const std::string what = "the texture count is " + std::to_string(textureCount)
                                  + ", less than 0; it is read as no texture names";
         problems.push_back({"texture-count", 0, 0, {}, what, {}});
     }
-    if (result.ShiftedLine != 0) {
-        const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
-        const CellPosition first {static_cast<std::int32_t>(result.ShiftedCell / height),
-                                  static_cast<std::int32_t>(result.ShiftedCell % height)};
-        const std::string what = CellsOffTheirLinesText(result);
+    const std::string what = CellsOffTheirLinesText(off, height);
+    if (!what.empty()) {
+        const auto rows = static_cast<std::uint64_t>(height);
+        const CellPosition first {static_cast<std::int32_t>(off.Cell / rows), static_cast<std::int32_t>(off.Cell % rows)};
         problems.push_back({"cells-off-their-lines", 0, 1, {first}, what, what});
     }
     return problems;
 }
 
-} // namespace
-
-MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
+// The form's problems, then the cells', each listing at most `listed` cells.
+MapReport Report(MapStatistics stats, std::vector<MapProblem> form, std::uint64_t listed)
 {
-    MapReport report {GridStatistics(result.Map, listed), FormProblems(result)};
+    MapReport report {std::move(stats), std::move(form)};
     for (MapProblem& problem : report.Stats.Problems())
         report.Problems.push_back(std::move(problem));
     // The limit holds for every rule, whoever made its list.
@@ -139,6 +137,36 @@ MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
         if (problem.FirstCells.size() > listed)
             problem.FirstCells.resize(static_cast<std::size_t>(listed));
     return report;
+}
+
+} // namespace
+
+MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
+{
+    const TileGrid& grid = result.Map.Tiles;
+    return Report(GridStatistics(result.Map, listed),
+                  FormProblems(result.TextureCount, grid.Empty() ? CellsOffLines {} : CellsOffLines {result.ShiftedLine, result.ShiftedCell},
+                               grid.Height()),
+                  listed);
+}
+
+MapReport ReportMap(MapCellStream& stream, std::uint64_t listed)
+{
+    const MapHeader& header = stream.Header();
+    MapStatistics stats(header.Textures.size(), header.CaptureTheFlag, listed);
+    // The cells come column by column: x and y follow the stream's place.
+    const auto height = static_cast<std::uint64_t>(header.Height);
+    std::int32_t x = static_cast<std::int32_t>(stream.Position() / height);
+    std::int32_t y = static_cast<std::int32_t>(stream.Position() % height);
+    for (std::span<const TTile> cells; !(cells = stream.Next()).empty();)
+        for (const TTile& cell : cells) {
+            stats.Add(x, y, cell);
+            if (++y == header.Height) {
+                y = 0;
+                ++x;
+            }
+        }
+    return Report(std::move(stats), FormProblems(header.TextureCount, stream.OffTheirLines(), header.Height), listed);
 }
 
 } // namespace talvor

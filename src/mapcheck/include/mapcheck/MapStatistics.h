@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapfile/MapCellStream.h"
 #include "mapfile/MapFileTypes.h"
 #include "mapdata/TTile.h"
 
@@ -75,5 +76,9 @@ struct MapReport {
     std::vector<MapProblem> Problems;
 };
 MapReport ReportMap(const MapReadResult& result, std::uint64_t listed);
+// The same of a map read as a stream, without a grid: every cell the stream
+// has left is added as it comes. Throws the stream's MapFileError for a cell
+// it refuses.
+MapReport ReportMap(MapCellStream& stream, std::uint64_t listed);
 
 } // namespace talvor
