@@ -1,6 +1,7 @@
 #include "mapcheck/MapStatistics.h"
 
 #include "mapfile/CellFields.h"
+#include "mapfile/MapCellHalves.h"
 #include "mapfile/MapFileIO.h"
 #include "system/MemoryBudget.h"
 #include "mapdata/PowerUps.h"
@@ -59,6 +60,43 @@ void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
         ++TeamFlagSpawns[team];
         Note(Flags, x, y);
     }
+}
+
+void MapStatistics::Add(std::uint64_t first, std::span<const TTile> cells, std::int32_t height)
+{
+    // The cells come column by column.
+    const auto rows = static_cast<std::uint64_t>(height);
+    auto x = static_cast<std::int32_t>(first / rows);
+    auto y = static_cast<std::int32_t>(first % rows);
+    for (const TTile& cell : cells) {
+        Add(x, y, cell);
+        if (++y == height) {
+            y = 0;
+            ++x;
+        }
+    }
+}
+
+void MapStatistics::Join(const MapStatistics& later)
+{
+    Walls += later.Walls;
+    Floor += later.Floor;
+    PowerUps += later.PowerUps;
+    PlayerSpawns += later.PlayerSpawns;
+    FlagSpawns += later.FlagSpawns;
+    for (std::size_t team = 0; team < 2; ++team) {
+        TeamPlayerSpawns[team] += later.TeamPlayerSpawns[team];
+        TeamFlagSpawns[team] += later.TeamFlagSpawns[team];
+    }
+    auto join = [&](CellList& list, const CellList& more) {
+        const std::uint64_t count = list.Count + more.Count;
+        for (const CellPosition& cell : more.First)
+            Note(list, cell.first, cell.second);
+        list.Count = count;
+    };
+    join(BadTextures, later.BadTextures);
+    join(BadPowerTypes, later.BadPowerTypes);
+    join(Flags, later.Flags);
 }
 
 std::vector<MapProblem> MapStatistics::Problems() const
@@ -150,23 +188,19 @@ MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
                   listed);
 }
 
-MapReport ReportMap(MapCellStream& stream, std::uint64_t listed)
+MapReport ReportMap(MapCellStream& stream, std::uint64_t listed, CellsEnd& end)
 {
     const MapHeader& header = stream.Header();
-    MapStatistics stats(header.Textures.size(), header.CaptureTheFlag, listed);
-    // The cells come column by column: x and y follow the stream's place.
-    const auto height = static_cast<std::uint64_t>(header.Height);
-    std::int32_t x = static_cast<std::int32_t>(stream.Position() / height);
-    std::int32_t y = static_cast<std::int32_t>(stream.Position() % height);
-    for (std::span<const TTile> cells; !(cells = stream.Next()).empty();)
-        for (const TTile& cell : cells) {
-            stats.Add(x, y, cell);
-            if (++y == header.Height) {
-                y = 0;
-                ++x;
-            }
-        }
-    return Report(std::move(stats), FormProblems(header.TextureCount, stream.OffTheirLines(), header.Height), listed);
+    MapStatistics first(header.Textures.size(), header.CaptureTheFlag, listed);
+    MapStatistics second = first;
+    MapCellHalves halves(stream);
+    const bool split = halves.Run(
+        [&](std::uint64_t at, std::span<const TTile> cells) { first.Add(at, cells, header.Height); },
+        [&](std::uint64_t at, std::span<const TTile> cells) { second.Add(at, cells, header.Height); });
+    if (split)
+        first.Join(second);
+    end = EndOf(halves.End());
+    return Report(std::move(first), FormProblems(header.TextureCount, halves.OffTheirLines(), header.Height), listed);
 }
 
 } // namespace talvor

@@ -4,6 +4,7 @@
 #include "ToolCommand.h"
 
 #include "mapcheck/MapStatistics.h"
+#include "mapfile/MapCellHalves.h"
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
 #include "TerminalText.h"
@@ -133,13 +134,13 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
     try {
         // The map is read as a stream, its cells counted as they come: what
         // a check holds is the stream and the cells it lists.
-        GatePlace place(gate, MapCellStream::MemoryBytes);
+        GatePlace place(gate, MapCellHalves::MemoryBytes);
         std::optional<MapCellStream> stream;
         input.OpenStream(stream);
-        report.emplace(ReportMap(*stream, settings.Listed));
+        CellsEnd end;
+        report.emplace(ReportMap(*stream, settings.Listed, end));
         const MapHeader& header = stream->Header();
-        map = {header.Name, header.Width, header.Height, header.CaptureTheFlag, header.Textures.size(),
-               EndOf(*stream)};
+        map = {header.Name, header.Width, header.Height, header.CaptureTheFlag, header.Textures.size(), end};
     } catch (const std::exception& error) {
         const std::string message = RefusalText(error, input.Name());
         if (settings.Json)
