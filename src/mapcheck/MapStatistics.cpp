@@ -1,6 +1,7 @@
 #include "mapcheck/MapStatistics.h"
 
 #include "mapfile/CellFields.h"
+#include "mapfile/MapCellHalves.h"
 #include "mapfile/MapFileIO.h"
 #include "system/MemoryBudget.h"
 #include "mapdata/PowerUps.h"
@@ -61,6 +62,43 @@ void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
     }
 }
 
+void MapStatistics::Add(std::uint64_t first, std::span<const TTile> cells, std::int32_t height)
+{
+    // The cells come column by column.
+    const auto rows = static_cast<std::uint64_t>(height);
+    auto x = static_cast<std::int32_t>(first / rows);
+    auto y = static_cast<std::int32_t>(first % rows);
+    for (const TTile& cell : cells) {
+        Add(x, y, cell);
+        if (++y == height) {
+            y = 0;
+            ++x;
+        }
+    }
+}
+
+void MapStatistics::Join(const MapStatistics& later)
+{
+    Walls += later.Walls;
+    Floor += later.Floor;
+    PowerUps += later.PowerUps;
+    PlayerSpawns += later.PlayerSpawns;
+    FlagSpawns += later.FlagSpawns;
+    for (std::size_t team = 0; team < 2; ++team) {
+        TeamPlayerSpawns[team] += later.TeamPlayerSpawns[team];
+        TeamFlagSpawns[team] += later.TeamFlagSpawns[team];
+    }
+    auto join = [&](CellList& list, const CellList& more) {
+        const std::uint64_t count = list.Count + more.Count;
+        for (const CellPosition& cell : more.First)
+            Note(list, cell.first, cell.second);
+        list.Count = count;
+    };
+    join(BadTextures, later.BadTextures);
+    join(BadPowerTypes, later.BadPowerTypes);
+    join(Flags, later.Flags);
+}
+
 std::vector<MapProblem> MapStatistics::Problems() const
 {
     std::vector<MapProblem> problems;
@@ -108,30 +146,28 @@ namespace {
 
 // What is wrong with the file's form rather than with its cells: a negative
 // texture count (read as no names, as the file format has it) and cells that
-// stop standing one a line.
-std::vector<MapProblem> FormProblems(const MapReadResult& result)
+// stop standing one a line in a map `height` cells high.
+std::vector<MapProblem> FormProblems(std::int32_t textureCount, const CellsOffLines& off, std::int32_t height)
 {
     std::vector<MapProblem> problems;
-    if (result.TextureCount < 0) {
-        const std::string what = "the texture count is " + std::to_string(result.TextureCount)
+    if (textureCount < 0) {
+        const std::string what = "the texture count is " + std::to_string(textureCount)
                                  + ", less than 0; it is read as no texture names";
         problems.push_back({"texture-count", 0, 0, {}, what, {}});
     }
-    if (result.ShiftedLine != 0) {
-        const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
-        const CellPosition first {static_cast<std::int32_t>(result.ShiftedCell / height),
-                                  static_cast<std::int32_t>(result.ShiftedCell % height)};
-        const std::string what = CellsOffTheirLinesText(result);
+    const std::string what = CellsOffTheirLinesText(off, height);
+    if (!what.empty()) {
+        const auto rows = static_cast<std::uint64_t>(height);
+        const CellPosition first {static_cast<std::int32_t>(off.Cell / rows), static_cast<std::int32_t>(off.Cell % rows)};
         problems.push_back({"cells-off-their-lines", 0, 1, {first}, what, what});
     }
     return problems;
 }
 
-} // namespace
-
-MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
+// The form's problems, then the cells', each listing at most `listed` cells.
+MapReport Report(MapStatistics stats, std::vector<MapProblem> form, std::uint64_t listed)
 {
-    MapReport report {GridStatistics(result.Map, listed), FormProblems(result)};
+    MapReport report {std::move(stats), std::move(form)};
     for (MapProblem& problem : report.Stats.Problems())
         report.Problems.push_back(std::move(problem));
     // The limit holds for every rule, whoever made its list.
@@ -139,6 +175,32 @@ MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
         if (problem.FirstCells.size() > listed)
             problem.FirstCells.resize(static_cast<std::size_t>(listed));
     return report;
+}
+
+} // namespace
+
+MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
+{
+    const TileGrid& grid = result.Map.Tiles;
+    return Report(GridStatistics(result.Map, listed),
+                  FormProblems(result.TextureCount, grid.Empty() ? CellsOffLines {} : CellsOffLines {result.ShiftedLine, result.ShiftedCell},
+                               grid.Height()),
+                  listed);
+}
+
+MapReport ReportMap(MapCellStream& stream, std::uint64_t listed, CellsEnd& end)
+{
+    const MapHeader& header = stream.Header();
+    MapStatistics first(header.Textures.size(), header.CaptureTheFlag, listed);
+    MapStatistics second = first;
+    MapCellHalves halves(stream);
+    const bool split = halves.Run(
+        [&](std::uint64_t at, std::span<const TTile> cells) { first.Add(at, cells, header.Height); },
+        [&](std::uint64_t at, std::span<const TTile> cells) { second.Add(at, cells, header.Height); });
+    if (split)
+        first.Join(second);
+    end = EndOf(halves.End());
+    return Report(std::move(first), FormProblems(header.TextureCount, halves.OffTheirLines(), header.Height), listed);
 }
 
 } // namespace talvor

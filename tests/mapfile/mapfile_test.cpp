@@ -1,3 +1,6 @@
+#include "mapfile/EarlyEnd.h"
+#include "mapfile/MapCellHalves.h"
+#include "mapfile/MapCellStream.h"
 #include "mapfile/MapNames.h"
 #include "mapfile/MapReader.h"
 #include "support/MapTestSupport.h"
@@ -536,10 +539,161 @@ TEST(MapReader, TwoThreadsReadEveryLayoutAsOneDoes)
     }
 }
 
+namespace {
+
+// What reading a file's cells gives: every cell in file order, the refusal,
+// the end, and where the cells leave their lines.
+struct StreamedCells {
+    std::vector<TTile> Cells;
+    std::string Failure;
+    CellsEnd End;
+    CellsOffLines Off;
+    bool Split = false;
+};
+
+// A map read in two halves at once, whatever its size, the halves joined.
+StreamedCells ReadInHalves(const std::string& bytes)
+{
+    StreamedCells got;
+    try {
+        const MemoryBytes memory(bytes);
+        MapCellStream stream(memory, "map.tlv");
+        // Each half's cells, the index of its first, and whether each batch
+        // followed the one before.
+        struct Half {
+            std::vector<TTile> Cells;
+            std::uint64_t From = 0;
+            bool InOrder = true;
+        } first, second;
+        auto into = [](Half& half) {
+            return [&half](std::uint64_t at, std::span<const TTile> batch) {
+                if (half.Cells.empty())
+                    half.From = at;
+                else
+                    half.InOrder = half.InOrder && at == half.From + half.Cells.size();
+                half.Cells.insert(half.Cells.end(), batch.begin(), batch.end());
+            };
+        };
+        MapCellHalves halves(stream, 0);
+        got.Split = halves.Run(into(first), into(second));
+        EXPECT_EQ(first.From, 0u);
+        EXPECT_TRUE(first.InOrder);
+        got.Cells = std::move(first.Cells);
+        if (got.Split) {
+            EXPECT_EQ(second.From, got.Cells.size()) << "the second half follows the first";
+            EXPECT_TRUE(second.InOrder);
+            got.Cells.insert(got.Cells.end(), second.Cells.begin(), second.Cells.end());
+        }
+        got.End = EndOf(halves.End());
+        got.Off = halves.OffTheirLines();
+    } catch (const MapFileError& error) {
+        got.Failure = error.what();
+    }
+    return got;
+}
+
+// The same read by one stream.
+StreamedCells ReadInOne(const std::string& bytes)
+{
+    StreamedCells got;
+    try {
+        const MemoryBytes memory(bytes);
+        MapCellStream stream(memory, "map.tlv");
+        for (std::span<const TTile> batch; !(batch = stream.Next(97)).empty();)
+            got.Cells.insert(got.Cells.end(), batch.begin(), batch.end());
+        got.End = EndOf(stream);
+        got.Off = stream.OffTheirLines();
+    } catch (const MapFileError& error) {
+        got.Failure = error.what();
+    }
+    return got;
+}
+
+} // namespace
+
+// Two halves read at once give what one stream gives: every cell once and
+// in file order, the refusal, the end and where the cells leave their
+// lines, both where the split holds (the editor's lines, a cell over two
+// lines or a bad token after it, an end in the second half) and where it
+// does not (cells that share lines or leave them before it, one line).
+TEST(MapCellHalves, ReadEveryLayoutAsOneStreamDoes)
+{
+    MapFileContents map;
+    map.Name = "Halves";
+    map.Tiles = RandomStorableGrid(40, 30, 5);
+    const std::string canonical = WriteToString(map);
+    const std::size_t late = canonical.size() * 4 / 5;
+    // A cell over two lines: the cells leave their lines there, and every
+    // line after holds one cell less than its number says.
+    auto splitCell = [&](std::size_t near) {
+        std::string bytes = canonical;
+        bytes.replace(bytes.find('\t', bytes.find("\r\n", near)), 1, "\r\n");
+        return bytes;
+    };
+    std::string bad = canonical;
+    bad[canonical.find('\t', late) + 1] = 'q';
+    std::string joined = canonical; // two cells a line around the middle
+    for (std::size_t at = canonical.size() * 2 / 5; at < canonical.size() * 3 / 5; at += 100) {
+        at = joined.find("\r\n", at);
+        joined.replace(at, 2, "  ");
+    }
+    std::string oneLine = canonical;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool Split;
+    } layouts[] = {
+        {"the editor's lines", canonical, true},
+        {"a cell over two lines after the middle", splitCell(late), true},
+        {"a cell over two lines before the middle", splitCell(canonical.size() / 5), false},
+        {"a bad token after the middle", bad, true},
+        {"ends in the second half", canonical.substr(0, late), true},
+        {"ends inside a cell of the second half", canonical.substr(0, late + 3), true},
+        {"two cells a line around the middle", joined, false},
+        {"one line", oneLine, false},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.Name);
+        const StreamedCells one = ReadInOne(layout.Bytes);
+        const StreamedCells two = ReadInHalves(layout.Bytes);
+        EXPECT_EQ(two.Failure, one.Failure);
+        if (!one.Failure.empty())
+            continue;
+        EXPECT_EQ(two.Split, layout.Split);
+        ASSERT_EQ(two.Cells.size(), one.Cells.size());
+        EXPECT_TRUE(std::equal(two.Cells.begin(), two.Cells.end(), one.Cells.begin()));
+        EXPECT_EQ(two.End.EarlyEnd, one.End.EarlyEnd);
+        EXPECT_EQ(two.End.CellsRead, one.End.CellsRead);
+        EXPECT_EQ(two.End.PartialCell, one.End.PartialCell);
+        EXPECT_EQ(two.Off.Line, one.Off.Line);
+        EXPECT_EQ(two.Off.Cell, one.Off.Cell);
+        if (std::string(layout.Name).find("over two lines") != std::string::npos) {
+            EXPECT_NE(one.Off.Line, 0u);
+        }
+    }
+}
+
+namespace {
+
+// Where a stream over `bytes`, read through in batches of `batch` cells,
+// finds the cells stop standing one a line.
+CellsOffLines StreamedOffLines(const std::string& bytes, std::size_t batch)
+{
+    const MemoryBytes memory(bytes);
+    MapCellStream stream(memory, "map.tlv");
+    while (!stream.Next(batch).empty()) {
+    }
+    return stream.OffTheirLines();
+}
+
+} // namespace
+
 // A field missing or one too many shifts every later cell; the reading
 // stays by the tokens, and the reader says on which line the cells stop
-// standing one a line, the same on every path and on two threads. A file
-// whose cells never stood one a line has no such line.
+// standing one a line, the same on every path, on two threads and read as a
+// stream, whatever its batches. A file whose cells never stood one a line
+// has no such line.
 TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
 {
     MapFileContents map;
@@ -595,6 +749,14 @@ TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
             EXPECT_EQ(r.ShiftedLine, c.Line);
             if (c.Line != 0) {
                 EXPECT_EQ(r.ShiftedCell, c.Cell);
+            }
+        }
+        for (const std::size_t batch : {std::size_t{1}, std::size_t{7}, MapCellStream::BatchCells}) {
+            SCOPED_TRACE(c.Name + ", a stream in batches of " + std::to_string(batch));
+            const CellsOffLines off = StreamedOffLines(c.Bytes, batch);
+            EXPECT_EQ(off.Line, c.Line);
+            if (c.Line != 0) {
+                EXPECT_EQ(off.Cell, c.Cell);
             }
         }
     }
@@ -707,7 +869,8 @@ ReadOutcome ReadWith(const std::string& bytes, const MapReadOptions& options)
 
 // The fast paths against the careful one: every generated file, cut short
 // or not, padded so that the fast paths see every cell or not, read on one
-// thread and on two, gives the same verdict, message and map.
+// thread and on two, gives the same verdict, message and map; read as a
+// stream in small batches, the same place where the cells leave their lines.
 TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
 {
     std::mt19937 random(2024);
@@ -750,6 +913,12 @@ TEST(MapReader, FastPathsReadGeneratedCellsAsTheCarefulPathDoes)
             EXPECT_EQ(got.Result.ShiftedLine, expected.Result.ShiftedLine) << BytesAround(bytes, 40);
             EXPECT_EQ(got.Result.ShiftedCell, expected.Result.ShiftedCell);
             ASSERT_TRUE(SameGrid(got.Result.Map.Tiles, expected.Result.Map.Tiles)) << BytesAround(bytes, 40);
+        }
+        if (expected.Failure.empty()) {
+            SCOPED_TRACE("a stream, round " + std::to_string(round));
+            const CellsOffLines off = StreamedOffLines(bytes, 1 + static_cast<std::size_t>(round % 5));
+            EXPECT_EQ(off.Line, expected.Result.ShiftedLine) << BytesAround(bytes, 40);
+            EXPECT_EQ(off.Cell, expected.Result.ShiftedCell);
         }
     }
     // The generator gives both verdicts, files cut short and cells that stop

@@ -668,10 +668,11 @@ private:
 
 } // namespace
 
-// `tlvtool check` on a 1500 x 1500 map (an 86 MB grid) inside a 64 MiB
-// control group: without the check it is killed by the out-of-memory
-// killer while the cells are read; with it, every command refuses with a
-// message, and a map that fits still loads there.
+// A 1500 x 1500 map (an 86 MB grid) held whole inside a 64 MiB control
+// group: without the check a command is killed by the out-of-memory killer
+// while the cells are read; with it, every command that holds the grid
+// refuses with a message, and a map that fits still loads there. check,
+// which reads the map as a stream, gives its whole report there.
 TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
 {
     if (UnderAddressSanitizer)
@@ -691,7 +692,7 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     RunOptions inGroup;
     inGroup.JoinGroup = group.Procs();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"check", large}, std::vector<std::string>{"copy", large, folder.File("out.tlv")},
+         {std::vector<std::string>{"copy", large, folder.File("out.tlv")},
           std::vector<std::string>{"render", large, folder.File("out.png")}}) {
         SCOPED_TRACE(args[0]);
         const ToolRun run = RunTool(args, inGroup);
@@ -706,6 +707,11 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";
     const ToolRun fits = RunTool({"check", small}, inGroup);
     EXPECT_EQ(fits.Status, 0) << fits.Err;
+    const ToolRun streamed = RunTool({"check", "--json", large}, inGroup);
+    EXPECT_EQ(streamed.Signal, 0) << "killed";
+    EXPECT_EQ(streamed.Status, 0) << streamed.Err;
+    EXPECT_EQ(streamed.Out, RunTool({"check", "--json", large}).Out);
+    EXPECT_NE(streamed.Out.find("\"width\":1500,\"height\":1500"), std::string::npos) << streamed.Out;
 
     // The editor's Change Size and Load in the same group: a message, and
     // the old map stays usable.
@@ -777,10 +783,11 @@ int LoadInGroup(const std::string& path, const MemoryGroup& group)
 
 } // namespace
 
-// `check` of a map not in the page cache, in memory control groups with
-// limits from well below what it says it needs to a little above: every run
-// either refuses with a message (exit 2) or does its job (exit 0), and none
-// is killed by the out-of-memory killer in between. A run that does its job
+// `copy` of a map not in the page cache (it holds the map whole), in memory
+// control groups with limits from well below what it says it needs to a
+// little above: every run either refuses with a message (exit 2) or does
+// its job (exit 0), and none is killed by the out-of-memory killer in
+// between. A run that does its job
 // held no more than the need it states. The editor's Load (the same reading,
 // in a process of the test's own) is held to the same.
 TEST(MemoryLimits, NoLimitAroundTheNeedKills)
@@ -802,13 +809,13 @@ TEST(MemoryLimits, NoLimitAroundTheNeedKills)
         const MemoryGroup small(64u << 20);
         RunOptions inGroup;
         inGroup.JoinGroup = small.Procs();
-        const ToolRun refused = RunTool({"check", large}, inGroup);
+        const ToolRun refused = RunTool({"copy", large, folder.File("out.tlv")}, inGroup);
         ASSERT_EQ(refused.Status, 2) << refused.Err;
         need = NeededMegabytes(refused.Err);
         ASSERT_GT(need, 86u) << "the grid alone takes 86 MB: " << refused.Err;
     }
     int refusedRuns = 0, completedRuns = 0;
-    std::printf("limit MiB  check    peak MiB  Load     (stated need %llu MB)\n", static_cast<unsigned long long>(need));
+    std::printf("limit MiB  copy     peak MiB  Load     (stated need %llu MB)\n", static_cast<unsigned long long>(need));
     for (std::uint64_t limit = need - 24; limit <= need + 12; limit += 2) {
         SCOPED_TRACE(limit);
         const MemoryGroup group(limit << 20);
@@ -816,12 +823,13 @@ TEST(MemoryLimits, NoLimitAroundTheNeedKills)
         RunOptions inGroup;
         inGroup.JoinGroup = group.Procs();
         DropFromPageCache(large);
-        const ToolRun run = RunTool({"check", large}, inGroup);
+        const ToolRun run = RunTool({"copy", large, folder.File("out.tlv")}, inGroup);
         EXPECT_EQ(run.Signal, 0) << "killed";
         EXPECT_TRUE(run.Status == 0 || run.Status == 2) << run.Status << " " << run.Err;
         if (run.Status == 2) {
             ++refusedRuns;
-            EXPECT_NE(run.Err.find("Not enough memory for a map of 1500 x 1500 cells"), std::string::npos) << run.Err;
+            // Reading the map, or the writer's buffers after it, just past the map's need.
+            EXPECT_NE(run.Err.find("Not enough memory for "), std::string::npos) << run.Err;
         } else if (run.Status == 0) {
             ++completedRuns;
             EXPECT_LE(static_cast<std::uint64_t>(run.PeakKiB) >> 10, need) << "held more than it said it needs";

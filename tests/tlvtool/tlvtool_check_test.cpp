@@ -1,5 +1,6 @@
 // tlvtool check: the rules a playable map keeps, --strict, --json, many maps
 // at once and standard input.
+#include "mapcheck/MapStatistics.h"
 #include "support/MapTestSupport.h"
 #include "MemoryGate.h"
 #include "support/ToolRun.h"
@@ -494,4 +495,47 @@ TEST(TlvtoolCheck, CellsOffTheirLinesAreNamedByLine)
     WriteFile(path, TenByTen(0, [](std::string&) {}));
     const ToolRun clean = RunTool({"check", path, "--strict"});
     EXPECT_EQ(clean.Status, 0) << clean.Out;
+}
+
+// Statistics gathered of two halves of a map and joined count and list the
+// cells as those of the whole map do, wherever the map is split and however
+// many cells are listed: what check does when it reads a large file's two
+// halves at once.
+TEST(MapStatisticsTest, HalvesJoinedCountAndListAsTheWholeMap)
+{
+    for (const bool captureTheFlag : {false, true}) {
+        MapFileContents map;
+        map.Tiles = RandomStorableGrid(30, 20, captureTheFlag ? 3 : 4);
+        map.Textures = TextureList {"a", "b", "c"};
+        map.CaptureTheFlag = captureTheFlag;
+        const std::span<const TTile> cells(map.Tiles.Data(), map.Tiles.CellCount());
+        for (const std::uint64_t listed : {std::uint64_t {0}, std::uint64_t {1}, std::uint64_t {5}, AllCells}) {
+            const MapStatistics whole = GridStatistics(map, listed);
+            const std::vector<MapProblem> expected = whole.Problems();
+            ASSERT_GE(expected.size(), 2u) << "a map with problems of several rules";
+            for (const std::size_t split : {std::size_t {0}, std::size_t {1}, std::size_t {37}, cells.size() / 2,
+                                            cells.size() - 1, cells.size()}) {
+                SCOPED_TRACE("listed " + std::to_string(listed) + ", split at " + std::to_string(split)
+                             + (captureTheFlag ? ", capture-the-flag" : ""));
+                MapStatistics first(map.Textures.size(), captureTheFlag, listed), second = first;
+                first.Add(0, cells.first(split), map.Tiles.Height());
+                second.Add(split, cells.subspan(split), map.Tiles.Height());
+                first.Join(second);
+                EXPECT_EQ(first.Walls, whole.Walls);
+                EXPECT_EQ(first.Floor, whole.Floor);
+                EXPECT_EQ(first.PowerUps, whole.PowerUps);
+                EXPECT_EQ(first.PlayerSpawns, whole.PlayerSpawns);
+                EXPECT_EQ(first.FlagSpawns, whole.FlagSpawns);
+                const std::vector<MapProblem> got = first.Problems();
+                ASSERT_EQ(got.size(), expected.size());
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].Rule, expected[i].Rule);
+                    EXPECT_EQ(got[i].Team, expected[i].Team);
+                    EXPECT_EQ(got[i].Count, expected[i].Count);
+                    EXPECT_EQ(got[i].FirstCells, expected[i].FirstCells) << got[i].Rule;
+                    EXPECT_EQ(got[i].Message, expected[i].Message);
+                }
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "ToolCommand.h"
 
 #include "mapcheck/MapStatistics.h"
+#include "mapfile/MapCellHalves.h"
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
 #include "TerminalText.h"
@@ -42,8 +43,7 @@ struct CheckSettings {
     std::uint64_t Listed = ListedCells;
 };
 
-// What a report says about a map besides its problems; the grid itself is
-// let go before the report is printed.
+// What a report says about a map besides its problems.
 struct MapSummary {
     std::string Name;
     std::int32_t Width = 0;
@@ -123,14 +123,6 @@ void WriteJson(OutputBlocks& out, const std::string& file, const MapSummary& map
     out.Add("]}\n");
 }
 
-// The bytes of the grid a map will need, from its header, for the gate.
-std::uint64_t GridBytesOf(MapInput& input)
-{
-    std::optional<MapCellStream> stream;
-    input.OpenStream(stream);
-    return TileGrid::BytesFor(stream->Header().Width, stream->Header().Height);
-}
-
 // Checks one map and prints its report; returns its exit status.
 int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, OrderedOutput& output,
              std::size_t index)
@@ -140,11 +132,15 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
     MapSummary map;
     std::optional<MapReport> report;
     try {
-        GatePlace place(gate, gate ? GridBytesOf(input) : 0);
-        MapReadResult result = input.Load();
-        report.emplace(ReportMap(result, settings.Listed));
-        map = {std::move(result.Map.Name), result.Map.Tiles.Width(), result.Map.Tiles.Height(),
-               result.Map.CaptureTheFlag, result.Map.Textures.size(), EndOf(result)};
+        // The map is read as a stream, its cells counted as they come: what
+        // a check holds is the stream and the cells it lists.
+        GatePlace place(gate, MapCellHalves::MemoryBytes);
+        std::optional<MapCellStream> stream;
+        input.OpenStream(stream);
+        CellsEnd end;
+        report.emplace(ReportMap(*stream, settings.Listed, end));
+        const MapHeader& header = stream->Header();
+        map = {header.Name, header.Width, header.Height, header.CaptureTheFlag, header.Textures.size(), end};
     } catch (const std::exception& error) {
         const std::string message = RefusalText(error, input.Name());
         if (settings.Json)

@@ -1,10 +1,11 @@
 #pragma once
 
-// Maps read at once by several threads each hold their grid: they are read
-// together only while their grids fit together in about half the memory
-// the process could get when it began (the rest for everything else the
-// reading needs); a map whose grid alone is larger is read while no other
-// is held, so that its own memory check speaks for it.
+// Maps read at once by several threads each hold what their reading needs
+// (a stream of cells, a grid): they are read together only while that fits
+// together in about half the memory the process could get when it began
+// (the rest for everything else the reading needs); a map that alone needs
+// more is read while no other is held, so that its own memory check speaks
+// for it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -16,7 +17,7 @@ class MemoryGate {
 public:
     explicit MemoryGate(std::uint64_t room) : Room(room) {}
 
-    // Waits until a grid of `bytes` may be held; Leave gives it back.
+    // Waits until `bytes` more may be held; Leave gives it back.
     void Enter(std::uint64_t bytes);
     void Leave(std::uint64_t bytes);
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "mapfile/EarlyEnd.h"
+#include "mapfile/MapCellStream.h"
 #include "mapfile/MapFileTypes.h"
 #include "mapdata/TTile.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +40,11 @@ public:
 
     // One cell as the reader gives it (the fields of the other kind cleared).
     void Add(std::int32_t x, std::int32_t y, const TTile& tile);
+    // Cells `first` on, in file order, of a map `height` cells high.
+    void Add(std::uint64_t first, std::span<const TTile> cells, std::int32_t height);
+    // Adds what `later` gathered of the cells that follow these in file
+    // order (the same map, the same limit).
+    void Join(const MapStatistics& later);
 
     std::uint64_t Walls = 0;
     std::uint64_t Floor = 0;
@@ -75,5 +83,10 @@ struct MapReport {
     std::vector<MapProblem> Problems;
 };
 MapReport ReportMap(const MapReadResult& result, std::uint64_t listed);
+// The same of a map read as a stream (none of its cells given yet), without
+// a grid: every cell is added as it comes, the two halves of a large file at
+// once (MapCellHalves). Throws the stream's MapFileError for a cell it
+// refuses. `end` learns where and whether the file ended early.
+MapReport ReportMap(MapCellStream& stream, std::uint64_t listed, CellsEnd& end);
 
 } // namespace talvor
