@@ -1,6 +1,7 @@
 #include "mapfile/MapCellStream.h"
 
 #include "CellParser.h"
+#include "LineCount.h"
 #include "mapfile/MapFileIO.h"
 #include "MapHeaderReader.h"
 
@@ -37,7 +38,7 @@ MapCellStream::MapCellStream(const MapBytes& bytes, const std::string& path) : P
 
 MapCellStream::MapCellStream(const MapCellStream& whole, std::uint64_t offset, std::uint64_t firstCell)
     : Path(whole.Path), WholeFile(whole.WholeFile), FirstToken(whole.FirstToken), Head(whole.Head), Cells(whole.Cells),
-      Delivered(firstCell), Read(firstCell)
+      Delivered(firstCell), Read(firstCell), CellLines(whole.CellLines)
 {
     const std::uint64_t size = WholeFile->Size();
     Source = WholeFile->Range(offset, size - offset);
@@ -53,6 +54,8 @@ void MapCellStream::Begin(const MapBytes& bytes)
     try {
         Head = ReadMapHeader(*Reader);
         FirstToken = Reader->SkipSpace() ? Reader->Offset() : bytes.Size();
+        // Cells that begin one a line are watched for where they stop.
+        CellLines = Reader->NextTokenStartsLine();
     } catch (const MapFileError& error) {
         throw LocatedMapError(Path, error, *WholeFile);
     }
@@ -93,11 +96,24 @@ std::size_t MapCellStream::ParseAt(std::size_t at, std::size_t count, std::uint6
         throw LocatedMapError(Path, error, *WholeFile);
     }
     Read = run.Next;
+    if (run.ShiftedCell != NoCell && run.ShiftedCell < ShiftedCell) {
+        ShiftedCell = run.ShiftedCell;
+        ShiftedOffset = run.ShiftedOffset;
+    }
     if (run.EarlyEnd) {
         Ended = true;
         Partial = run.PartialCell;
     }
     return static_cast<std::size_t>(run.Next - first) + (run.PartialCell ? 1 : 0);
+}
+
+CellsOffLines MapCellStream::OffTheirLines()
+{
+    if (!CellLines || ShiftedCell == NotShifted)
+        return {};
+    if (ShiftedLine == 0)
+        ShiftedLine = LineOf(*WholeFile, ShiftedOffset);
+    return {ShiftedLine, ShiftedCell};
 }
 
 void MapCellStream::ResetFrom(std::size_t fromAt, std::size_t toAt)

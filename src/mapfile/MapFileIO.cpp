@@ -66,13 +66,19 @@ OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown)
 
 std::string CellsOffTheirLinesText(const MapReadResult& result)
 {
-    if (result.ShiftedLine == 0 || result.Map.Tiles.Empty())
+    if (result.Map.Tiles.Empty())
         return {};
-    const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
-    return "the cells stop being one per line at line " + std::to_string(result.ShiftedLine)
-           + ", as when a line lacks a field or has one too many: from cell ("
-           + std::to_string(result.ShiftedCell / height) + ", " + std::to_string(result.ShiftedCell % height)
-           + ") on, each cell may be read from its neighbours' fields";
+    return CellsOffTheirLinesText({result.ShiftedLine, result.ShiftedCell}, result.Map.Tiles.Height());
+}
+
+std::string CellsOffTheirLinesText(const CellsOffLines& off, std::int32_t height)
+{
+    if (off.Line == 0 || height <= 0)
+        return {};
+    const auto rows = static_cast<std::uint64_t>(height);
+    return "the cells stop being one per line at line " + std::to_string(off.Line)
+           + ", as when a line lacks a field or has one too many: from cell (" + std::to_string(off.Cell / rows) + ", "
+           + std::to_string(off.Cell % rows) + ") on, each cell may be read from its neighbours' fields";
 }
 
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes)

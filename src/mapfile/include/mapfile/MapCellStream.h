@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapfile/ByteIO.h"
+#include "mapfile/MapFileTypes.h"
 #include "mapfile/MapHeader.h"
 #include "mapdata/TTile.h"
 
@@ -55,6 +56,11 @@ public:
     bool EndedEarly() const { return Ended; }
     std::uint64_t CellsRead() const { return Read; }
     bool PartialCell() const { return Partial; }
+    // Once every cell has been given through Next: where the cells stop
+    // standing one a line, in a file whose cells begin one a line, as
+    // LoadMapFromPath finds it (MapReadResult::ShiftedLine, ShiftedCell).
+    // The line is counted (the file read up to there) once, when first asked.
+    CellsOffLines OffTheirLines();
 
     static constexpr std::size_t BatchCells = 1u << 16;
     // Memory a stream holds: its token buffer and its batch of cells.
@@ -86,6 +92,14 @@ private:
     std::uint64_t Read = 0;
     bool Ended = false;
     bool Partial = false;
+    // Whether the first cell begins a line; the first cell read that does
+    // not stand alone on its line, the offset where that shows, and its
+    // line once counted (0 before).
+    bool CellLines = false;
+    std::uint64_t ShiftedCell = NotShifted;
+    std::uint64_t ShiftedOffset = 0;
+    std::uint64_t ShiftedLine = 0;
+    static constexpr std::uint64_t NotShifted = ~std::uint64_t{0};
     std::vector<TTile> Batch;
 };
 

@@ -34,6 +34,8 @@ OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown = {}
 // stop being one per line at line L, ...: from cell (X, Y) on, ...".
 // Empty when they never do (MapReadResult::ShiftedLine).
 std::string CellsOffTheirLinesText(const MapReadResult& result);
+// The same for a map `height` cells high.
+std::string CellsOffTheirLinesText(const CellsOffLines& off, std::int32_t height);
 
 // A reader's error as the user sees it: for a parse error, the path with
 // the line and column, counted in the bytes that were read; other errors

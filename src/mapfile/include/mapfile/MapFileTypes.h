@@ -67,4 +67,12 @@ struct MapReadResult {
     std::uint64_t ShiftedCell = 0;
 };
 
+// Where a file's cells stop standing one a line, as a value: the line (from
+// 1, 0 when they never stop) and the first cell, in file order, that does
+// not stand alone on its line.
+struct CellsOffLines {
+    std::uint64_t Line = 0;
+    std::uint64_t Cell = 0;
+};
+
 } // namespace talvor
