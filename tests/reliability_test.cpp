@@ -1,6 +1,7 @@
 // A map must survive anything: a save killed at any moment, a full or
 // read-only disk, a size too large for memory, hostile files.
 #include "MapTestSupport.h"
+#include "PngTestSupport.h"
 #include "system/MemoryBudget.h"
 #include "mapdata/TMapData.h"
 #include "ToolRun.h"
@@ -671,7 +672,8 @@ private:
 // `tlvtool check` on a 1500 x 1500 map (an 86 MB grid) inside a 64 MiB
 // control group: without the check it is killed by the out-of-memory
 // killer while the cells are read; with it, every command refuses with a
-// message, and a map that fits still loads there.
+// message, and a map that fits still loads there. `render` streams the
+// cells and holds only the image: it draws the map there.
 TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
 {
     if (UnderAddressSanitizer)
@@ -691,8 +693,7 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     RunOptions inGroup;
     inGroup.JoinGroup = group.Procs();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"check", large}, std::vector<std::string>{"copy", large, folder.File("out.tlv")},
-          std::vector<std::string>{"render", large, folder.File("out.png")}}) {
+         {std::vector<std::string>{"check", large}, std::vector<std::string>{"copy", large, folder.File("out.tlv")}}) {
         SCOPED_TRACE(args[0]);
         const ToolRun run = RunTool(args, inGroup);
         EXPECT_EQ(run.Signal, 0) << "killed";
@@ -706,6 +707,10 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";
     const ToolRun fits = RunTool({"check", small}, inGroup);
     EXPECT_EQ(fits.Status, 0) << fits.Err;
+    const ToolRun drawn = RunTool({"render", large, folder.File("out.png"), "--problems"}, inGroup);
+    EXPECT_EQ(drawn.Signal, 0) << "killed";
+    EXPECT_EQ(drawn.Status, 0) << drawn.Err;
+    EXPECT_EQ(ReadPng(folder.File("out.png")).Width, 3000);
 
     // The editor's Change Size and Load in the same group: a message, and
     // the old map stays usable.

@@ -36,7 +36,8 @@ public:
         : Textures(textureCount), CaptureTheFlag(captureTheFlag), Listed(listed) {}
 
     // One cell as the reader gives it (the fields of the other kind cleared).
-    void Add(std::int32_t x, std::int32_t y, const TTile& tile);
+    // True when the cell has a problem that Problems() lists by cell.
+    bool Add(std::int32_t x, std::int32_t y, const TTile& tile);
 
     std::uint64_t Walls = 0;
     std::uint64_t Floor = 0;
