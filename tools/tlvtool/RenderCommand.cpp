@@ -130,7 +130,7 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
             render.Image->Mark(static_cast<std::int32_t>(offLines.Cell / height),
                                static_cast<std::int32_t>(offLines.Cell % height));
         }
-        WritePng(image.Fd(), output, render.Image->Image());
+        WritePng(image.Fd(), output, render.Image->Image(), PngPackingFor(options.CellPixels));
         image.Finish();
         Warn(image.Replace());
         return int{Success};
