@@ -30,7 +30,7 @@ bool MapStatistics::BadTexture(std::int32_t index) const
     return Textures == 0 ? index != 0 : index < 0 || static_cast<std::uint64_t>(index) >= Textures;
 }
 
-void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
+bool MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
 {
     // Only what the file stores counts: the textures of the cell's line.
     bool badTexture = false;
@@ -44,11 +44,12 @@ void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
         Note(BadTextures, x, y);
     if (t.Wall) {
         ++Walls;
-        return;
+        return badTexture;
     }
     ++Floor;
     PowerUps += t.PowerType != 0;
-    if (!IsPowerUpKind(t.PowerType))
+    const bool badPowerType = !IsPowerUpKind(t.PowerType);
+    if (badPowerType)
         Note(BadPowerTypes, x, y);
     const std::size_t team = t.Team ? 1 : 0;
     if (t.Spawn) {
@@ -60,6 +61,8 @@ void MapStatistics::Add(std::int32_t x, std::int32_t y, const TTile& t)
         ++TeamFlagSpawns[team];
         Note(Flags, x, y);
     }
+    // The flags are listed only on a map that is not capture-the-flag.
+    return badTexture || badPowerType || (t.Flag && !CaptureTheFlag);
 }
 
 void MapStatistics::Add(std::uint64_t first, std::span<const TTile> cells, std::int32_t height)

@@ -2,6 +2,8 @@
 
 #include "mapdata/PowerUps.h"
 
+#include <charconv>
+
 namespace talvor {
 
 TextureNames::TextureNames(const TextureList& list)
@@ -11,31 +13,68 @@ TextureNames::TextureNames(const TextureList& list)
         Names.push_back(name);
 }
 
-std::optional<std::string_view> TextureNames::At(std::int32_t index) const
+TextureNames::TextureNames(const TextureList& list, std::string (*shown)(std::string_view))
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= Names.size())
-        return std::nullopt;
-    return Names[static_cast<std::size_t>(index)];
+    Shown.reserve(list.size());
+    for (const std::string_view name : list)
+        Shown.push_back(shown(name));
 }
 
-std::string TextureWord(std::int32_t index, const TextureNames& names)
+std::optional<std::string_view> TextureNames::At(std::int32_t index) const
 {
-    if (const std::optional<std::string_view> name = names.At(index))
-        return std::string(*name);
-    return std::to_string(index) + (names.Unset(index) ? "" : " (not in the list)");
+    const std::size_t count = Shown.empty() ? Names.size() : Shown.size();
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        return std::nullopt;
+    const auto at = static_cast<std::size_t>(index);
+    return Shown.empty() ? Names[at] : std::string_view(Shown[at]);
 }
 
 namespace {
 
+void AppendNumber(std::string& out, std::int32_t value)
+{
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void AppendPowerUpValue(std::string& out, std::int32_t kind)
+{
+    if (kind == 0) {
+        out += "0 (none)";
+        return;
+    }
+    const std::string_view name = PowerUpName(kind);
+    AppendNumber(out, kind);
+    ((out += " (") += name.empty() ? std::string_view("no such power-up") : name) += ')';
+}
+
 std::string PowerUpValue(std::int32_t kind)
 {
-    if (kind == 0)
-        return "0 (none)";
-    const std::string_view name = PowerUpName(kind);
-    return std::to_string(kind) + " (" + (name.empty() ? std::string("no such power-up") : std::string(name)) + ")";
+    std::string text;
+    AppendPowerUpValue(text, kind);
+    return text;
 }
 
 } // namespace
+
+void AppendTextureWord(std::string& out, std::int32_t index, const TextureNames& names)
+{
+    if (const std::optional<std::string_view> name = names.At(index)) {
+        out += *name;
+        return;
+    }
+    AppendNumber(out, index);
+    if (!names.Unset(index))
+        out += " (not in the list)";
+}
+
+std::string TextureWord(std::int32_t index, const TextureNames& names)
+{
+    std::string word;
+    AppendTextureWord(word, index, names);
+    return word;
+}
 
 std::string FieldValueText(const CellField& field, std::int32_t value, const TextureNames& names)
 {
@@ -59,28 +98,24 @@ std::string FieldValueText(const CellField& field, std::int32_t value, const Tex
 void AppendCellWords(std::string& out, const TTile& cell, const TextureNames& names)
 {
     out += cell.Wall ? "wall" : "floor";
-    WithLineFields(cell.Wall, [&](const auto& fields) {
-        for (std::size_t k = 1; k < fields.size(); ++k) {
-            const CellField& field = fields[k];
-            const std::int32_t value = FieldValue(cell, field);
-            switch (field.Kind) {
-            case FieldKind::Texture:
-                (((out += ' ') += field.Word) += '=') += TextureWord(value, names);
-                break;
-            case FieldKind::Number:
-                if (value != 0)
-                    (((out += ' ') += field.Word) += '=') += PowerUpValue(value);
-                break;
-            case FieldKind::Team:
-                if (value != 0)
-                    ((out += ' ') += field.Word) += "=2";
-                break;
-            case FieldKind::Flag:
-                if (value != 0)
-                    (out += ' ') += field.Word;
-                break;
-            }
+    // Each field a constant: its word and kind are known where it is written.
+    ForLineFieldsAfterWall(cell.Wall, [&](auto at) {
+        constexpr CellField field = decltype(at)::Value;
+        constexpr std::string_view word = field.Word;
+        const std::int32_t value = FieldValue(cell, field);
+        if constexpr (field.Kind == FieldKind::Texture) {
+            AppendTextureWord(((out += ' ') += word) += '=', value, names);
+        } else if constexpr (field.Kind == FieldKind::Number) {
+            if (value != 0)
+                AppendPowerUpValue(((out += ' ') += word) += '=', value);
+        } else if constexpr (field.Kind == FieldKind::Team) {
+            if (value != 0)
+                ((out += ' ') += word) += "=2";
+        } else {
+            if (value != 0)
+                (out += ' ') += word;
         }
+        return true;
     });
 }
 

@@ -2,12 +2,50 @@
 
 #include "mapcompare/CellCompare.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace talvor {
 
-OffsetComparison CompareThroughOffset(const TileGrid& old, MapCellStream& now, const std::optional<CellOffset>& offset,
+namespace {
+
+// OLD's cells, column by column in file order, one column held.
+class OldColumns {
+public:
+    explicit OldColumns(MapCellStream& old)
+        : Old(old), Height(old.Header().Height), Column(static_cast<std::size_t>(Height))
+    {
+    }
+
+    // Column `x` of OLD, read up to it (the columns before it passed by).
+    const std::vector<TTile>& At(std::int64_t x)
+    {
+        while (Held < x) {
+            for (std::size_t at = 0; at < Column.size();) {
+                const std::span<const TTile> cells = Old.Next(Column.size() - at);
+                std::copy(cells.begin(), cells.end(), Column.begin() + static_cast<std::ptrdiff_t>(at));
+                at += cells.size();
+            }
+            ++Held;
+        }
+        return Column;
+    }
+
+private:
+    MapCellStream& Old;
+    std::int32_t Height;
+    std::vector<TTile> Column;
+    std::int64_t Held = -1; // the column in `Column`
+};
+
+} // namespace
+
+OffsetComparison CompareThroughOffset(MapCellStream& old, MapCellStream& now, const std::optional<CellOffset>& offset,
                                       const OffsetCellVisit& visit)
 {
     const auto height = static_cast<std::uint64_t>(now.Header().Height);
+    const std::int32_t oldWidth = old.Header().Width, oldHeight = old.Header().Height;
+    OldColumns columns(old);
     OffsetComparison found;
     std::uint64_t index = 0;
     for (std::span<const TTile> cells; !(cells = now.Next()).empty();) {
@@ -20,9 +58,9 @@ OffsetComparison CompareThroughOffset(const TileGrid& old, MapCellStream& now, c
             // In 64 bits: a given offset may be any 32-bit number.
             const std::int64_t oldX = offset ? std::int64_t{x} - offset->Dx : -1;
             const std::int64_t oldY = offset ? std::int64_t{y} - offset->Dy : -1;
-            if (offset && old.Contains(oldX, oldY)) {
+            if (offset && oldX >= 0 && oldX < oldWidth && oldY >= 0 && oldY < oldHeight) {
                 ++found.Cells;
-                was = &old.At(static_cast<std::int32_t>(oldX), static_cast<std::int32_t>(oldY));
+                was = &columns.At(oldX)[static_cast<std::size_t>(oldY)];
                 changed = !SameCell(*was, cell);
                 found.Changed += changed;
             }

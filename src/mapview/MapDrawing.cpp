@@ -16,13 +16,17 @@ void DrawMap(MapCanvas& canvas, const TileGrid& grid, const MapDrawing& drawing)
             const std::int32_t x = drawing.FirstColumn + i, y = drawing.FirstRow + j;
             const int left = drawing.Pitch * i, top = drawing.Pitch * j;
             canvas.FillRect(left, top, left + drawing.Square, top + drawing.Square, ColourOf(grid.At(x, y)));
-            if (drawing.Selection && drawing.Selection->first == x && drawing.Selection->second == y) {
-                const int right = left + drawing.Square - 1, bottom = top + drawing.Square - 1;
-                canvas.Polyline({{left, top}, {left, bottom}, {right, bottom}, {right, top}, {left, top}},
-                                drawing.OutlineWidth, SelectionColour);
-            }
+            if (drawing.Selection && drawing.Selection->first == x && drawing.Selection->second == y)
+                DrawSelectionOutline(canvas, left, top, drawing);
         }
     }
+}
+
+void DrawSelectionOutline(MapCanvas& canvas, int left, int top, const MapDrawing& drawing)
+{
+    const int right = left + drawing.Square - 1, bottom = top + drawing.Square - 1;
+    canvas.Polyline({{left, top}, {left, bottom}, {right, bottom}, {right, top}, {left, top}}, drawing.OutlineWidth,
+                    SelectionColour);
 }
 
 } // namespace talvor

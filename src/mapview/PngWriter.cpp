@@ -3,6 +3,7 @@
 #include "safefile/FileError.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,10 +51,15 @@ void WriteBytes(png_structp png, png_bytep data, std::size_t size)
 void FlushNothing(png_structp) {}
 
 // True when the whole image was written.
-bool WriteImage(png_structp png, png_infop info, const RgbImage& image)
+bool WriteImage(png_structp png, png_infop info, const RgbImage& image, PngPacking packing)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
+    if (packing == PngPacking::Fast) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_strategy(png, Z_RLE);
+        png_set_compression_level(png, 1);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width), static_cast<png_uint_32>(image.Height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -66,7 +72,12 @@ bool WriteImage(png_structp png, png_infop info, const RgbImage& image)
 
 } // namespace
 
-void WritePng(int fd, const std::string& path, const RgbImage& image)
+PngPacking PngPackingFor(int cellPixels)
+{
+    return cellPixels == 1 ? PngPacking::Fast : PngPacking::Small;
+}
+
+void WritePng(int fd, const std::string& path, const RgbImage& image, PngPacking packing)
 {
     PngOutput out {fd, 0, {}};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, OnError, OnWarning);
@@ -76,7 +87,7 @@ void WritePng(int fd, const std::string& path, const RgbImage& image)
         throw FileError("Cannot write \"" + path + "\": not enough memory for the PNG writer");
     }
     png_set_write_fn(png, &out, WriteBytes, FlushNothing);
-    const bool written = WriteImage(png, info, image);
+    const bool written = WriteImage(png, info, image, packing);
     png_destroy_write_struct(&png, &info);
     if (written)
         return;

@@ -1,12 +1,17 @@
 // Drawing a map by the view's rules: the colours, the grid, the outline of
 // the selection, the marks and the default size of a cell.
 #include "mapview/MapColours.h"
+#include "mapview/DiffImage.h"
 #include "mapview/MapRender.h"
+#include "support/MapTestSupport.h"
 #include "support/ExpectedColours.h"
 #include "support/PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 using namespace talvor;
@@ -79,6 +84,54 @@ TEST(Render, DefaultPitchAndSizeLimit)
     EXPECT_TRUE(WhyImageTooLarge(16, 16, 1024).empty());
     EXPECT_NE(WhyImageTooLarge(9999, 9999, 2).find("--cell 1"), std::string::npos);
     EXPECT_NE(WhyImageTooLarge(17, 1, 1000).find("--cell"), std::string::npos);
+}
+
+// The image drawn cell by cell as a stream gives them holds the pixels of
+// the whole map drawn by the view's rules with the marks over it: the
+// grid's lines, the selection's outline that earlier squares keep and later
+// ones cover, and marks the outline reaches into, whether the marked cell
+// comes before the selected one or after it.
+TEST(Render, StreamedImageIsTheWholeMapsDrawing)
+{
+    struct Case {
+        int Pitch;
+        bool Grid;
+        std::optional<std::pair<std::int32_t, std::int32_t>> Select;
+    };
+    const Case cases[] = {{1, false, std::nullopt}, {1, false, std::make_pair(3, 3)}, {2, false, std::make_pair(0, 0)},
+                          {3, true, std::make_pair(3, 4)}, {5, true, std::make_pair(6, 6)},
+                          {8, false, std::make_pair(2, 5)}, {33, true, std::make_pair(3, 3)}};
+    const TileGrid grid = RandomStorableGrid(7, 7, 5);
+    // Every cell next to (3, 3) and a few further away.
+    std::vector<std::pair<std::int32_t, std::int32_t>> marks;
+    for (std::int32_t x = 1; x <= 5; ++x)
+        for (std::int32_t y = 1; y <= 5; ++y)
+            if ((x + y) % 2 == 0 || (x >= 2 && x <= 4 && y >= 2 && y <= 4))
+                marks.emplace_back(x, y);
+    marks.emplace_back(6, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pitch " + std::to_string(c.Pitch) + (c.Grid ? " grid" : "") + (c.Select ? " select" : ""));
+        RenderOptions options;
+        options.CellPixels = c.Pitch;
+        options.Grid = c.Grid;
+        options.Select = c.Select;
+        RgbImage whole = RenderMap(grid, options);
+        for (const auto& [x, y] : marks)
+            MarkCell(whole, x, y, c.Pitch);
+
+        StreamedMapImage streamed(grid.Width(), grid.Height(), options);
+        for (std::int32_t x = 0; x < grid.Width(); ++x)
+            for (std::int32_t y = 0; y < grid.Height(); ++y)
+                streamed.Cell(x, y, grid.At(x, y),
+                              x != 6 && std::find(marks.begin(), marks.end(), std::make_pair(x, y)) != marks.end());
+        streamed.Mark(6, 0); // a mark that comes after every cell
+        ASSERT_EQ(streamed.Image().Width, whole.Width);
+        ASSERT_EQ(streamed.Image().Height, whole.Height);
+        const auto bytes = [](const RgbImage& image) {
+            return std::string_view(reinterpret_cast<const char*>(image.Pixels.data()), image.Pixels.size());
+        };
+        ExpectSameBytes(bytes(streamed.Image()), bytes(whole));
+    }
 }
 
 // Marks: 2 pixels wide or an eighth of the cell, a cell filled where a

@@ -1,6 +1,7 @@
 // A map must survive anything: a save killed at any moment, a full or
 // read-only disk, a size too large for memory, hostile files.
 #include "support/MapTestSupport.h"
+#include "support/PngTestSupport.h"
 #include "system/MemoryBudget.h"
 #include "mapdata/TMapData.h"
 #include "support/ToolRun.h"
@@ -671,8 +672,9 @@ private:
 // A 1500 x 1500 map (an 86 MB grid) held whole inside a 64 MiB control
 // group: without the check a command is killed by the out-of-memory killer
 // while the cells are read; with it, every command that holds the grid
-// refuses with a message, and a map that fits still loads there. check,
-// which reads the map as a stream, gives its whole report there.
+// refuses with a message, and a map that fits still loads there. check and
+// render, which read the map as a stream (render holding only its image),
+// do their whole work there.
 TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
 {
     if (UnderAddressSanitizer)
@@ -692,8 +694,7 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     RunOptions inGroup;
     inGroup.JoinGroup = group.Procs();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"copy", large, folder.File("out.tlv")},
-          std::vector<std::string>{"render", large, folder.File("out.png")}}) {
+         {std::vector<std::string>{"copy", large, folder.File("out.tlv")}}) {
         SCOPED_TRACE(args[0]);
         const ToolRun run = RunTool(args, inGroup);
         EXPECT_EQ(run.Signal, 0) << "killed";
@@ -712,6 +713,10 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     EXPECT_EQ(streamed.Status, 0) << streamed.Err;
     EXPECT_EQ(streamed.Out, RunTool({"check", "--json", large}).Out);
     EXPECT_NE(streamed.Out.find("\"width\":1500,\"height\":1500"), std::string::npos) << streamed.Out;
+    const ToolRun drawn = RunTool({"render", large, folder.File("out.png"), "--problems"}, inGroup);
+    EXPECT_EQ(drawn.Signal, 0) << "killed";
+    EXPECT_EQ(drawn.Status, 0) << drawn.Err;
+    EXPECT_EQ(ReadPng(folder.File("out.png")).Width, 3000);
 
     // The editor's Change Size and Load in the same group: a message, and
     // the old map stays usable.

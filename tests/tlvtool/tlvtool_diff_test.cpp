@@ -560,3 +560,42 @@ TEST(TlvtoolDiff, ResizedMapNamesItsTextureChanges)
         EXPECT_EQ(lines[1], c.Line) << run.Out;
     }
 }
+
+// Maps of different sizes through a given offset: OLD is read through
+// before anything is printed, so that one refused at its last cell prints
+// nothing but the refusal; then it is read again beside NEW, its columns
+// before the offset's first passed by, the cells past an early end compared
+// with their reset contents.
+TEST(TlvtoolDiff, GivenOffsetReadsOldThroughFirst)
+{
+    TempFolder folder;
+    const std::string old = folder.File("o.tlv"), now = folder.File("n.tlv");
+    ASSERT_EQ(RunTool({"new", "6", "4", old}).Status, 0);
+    ASSERT_EQ(RunTool({"new", "5", "5", now}).Status, 0);
+    MapReadResult map = LoadMapFromPath(old);
+    map.Map.Tiles.At(4, 2).Lava = true; // NEW's 2,3 through -2,1
+    const std::string whole = WriteToString(map.Map);
+    const std::string lastCell = whole.substr(whole.rfind('\n', whole.size() - 2) + 1);
+
+    WriteFile(old, whole.substr(0, whole.size() - lastCell.size()) + "1\t0\t0\t0\t0\t0\t0\t7\n");
+    ToolRun run = RunTool({"diff", old, now, "--offset", "-2,1"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("Cell (5, 3)"), std::string::npos) << run.Err;
+
+    WriteFile(old, whole);
+    run = RunTool({"diff", old, now, "--offset", "-2,1"});
+    EXPECT_EQ(run.Status, 4) << run.Err;
+    std::vector<std::string> lines = Lines(run.Out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "2,3: Lava 1 -> 0"), lines.end()) << run.Out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cells only in OLD: 8"), lines.end()) << run.Out;
+
+    // Cut inside column 3: the lava cell of column 4 is not in the file.
+    const std::size_t header = whole.size() - 24 * lastCell.size();
+    WriteFile(old, whole.substr(0, header + 14 * lastCell.size()));
+    run = RunTool({"diff", old, now, "--offset", "-2,1"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    lines = Lines(run.Out);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "2,3: Lava 1 -> 0"), lines.end()) << run.Out;
+    EXPECT_NE(run.Err.find("ended after 14 of 24 cells"), std::string::npos) << run.Err;
+}

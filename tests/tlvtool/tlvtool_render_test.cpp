@@ -1,5 +1,6 @@
 // `tlvtool render`: the map drawn by the view's rules, without a display.
 #include "mapview/MapColours.h"
+#include "mapview/DiffImage.h"
 #include "mapview/MapRender.h"
 #include "support/MapTestSupport.h"
 #include "support/PngTestSupport.h"

@@ -155,14 +155,20 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
                 if (const std::optional<ResizeFit> fit = FindResizeOffset(*old, *aligning))
                     alignment = {fit->Offset, fit->Anchors, false};
             }
-            step = {"compare", oldInput.Name(), TileGrid::BytesFor(a.Width, a.Height)};
-            const MapReadResult oldMap = oldInput.Load();
-            oldEnd = EndOf(oldMap);
+            // OLD has been read through once (by the search, or here), so
+            // that a refused OLD is said before anything is printed; then
+            // it is read again beside NEW, a column at a time.
+            if (options.Offset)
+                while (!old->Next().empty()) {
+                }
+            oldEnd = EndOf(*old);
+            std::optional<MapCellStream> oldAgain;
+            oldInput.OpenStream(oldAgain);
             out.Headers(a, b, header, &alignment);
             counts.Aligned = true;
             counts.Compared = alignment.Offset.has_value();
             const OffsetComparison found = CompareThroughOffset(
-                oldMap.Map.Tiles, *now, alignment.Offset,
+                *oldAgain, *now, alignment.Offset,
                 [&](std::int32_t x, std::int32_t y, const TTile& cell, const TTile* was, bool changed) {
                     if (changed && counts.Listed < options.Limit) {
                         ++counts.Listed;

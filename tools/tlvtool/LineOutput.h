@@ -26,6 +26,15 @@ public:
         if (Text.size() >= (1u << 20))
             Flush();
     }
+    // A line that `write` appends to the block itself (no copy on the way),
+    // made safe for a terminal.
+    template <typename Write> void LineBy(Write&& write)
+    {
+        write(Text);
+        Text += '\n';
+        if (Text.size() >= (1u << 20))
+            Flush();
+    }
     void Flush()
     {
         WriteText(stdout, Text);

@@ -2,6 +2,8 @@
 #include "ToolCommand.h"
 
 #include "safefile/FileReplacement.h"
+#include "mapview/DiffImage.h"
+#include "mapfile/MapFileIO.h"
 #include "mapview/MapRender.h"
 #include "mapcheck/MapStatistics.h"
 #include "mapview/PngWriter.h"
@@ -39,24 +41,80 @@ std::string ImageName(const std::string& map)
     return name + ".png";
 }
 
-// Draws one map into `output`; returns its exit status.
+// What a render of one map finds as it reads the cells: the image, unless
+// it cannot be drawn, and the problems check lists by cell.
+struct StreamedRender {
+    std::optional<StreamedMapImage> Image;
+    std::optional<MapStatistics> Problems;
+};
+
+// Reads every cell of `stream` in file order, drawing each into the image
+// and marking those with a problem as they come. Throws MapFileError.
+void DrawCells(MapCellStream& stream, StreamedRender& render)
+{
+    const auto height = static_cast<std::uint64_t>(stream.Header().Height);
+    for (std::span<const TTile> cells; !(cells = stream.Next()).empty();) {
+        const std::uint64_t first = stream.Position() - cells.size();
+        auto x = static_cast<std::int32_t>(first / height);
+        auto y = static_cast<std::int32_t>(first % height);
+        for (const TTile& cell : cells) {
+            const bool problem = render.Problems && render.Problems->Add(x, y, cell);
+            if (render.Image)
+                render.Image->Cell(x, y, cell, problem);
+            if (++y == static_cast<std::int32_t>(height)) {
+                y = 0;
+                ++x;
+            }
+        }
+    }
+}
+
+// Draws one map into `output` as its cells stream, holding the image and
+// never the map; returns its exit status.
 int RenderOne(MapInput& input, const std::string& output, RenderOptions options, bool cellGiven, bool problems)
 {
-    MapReadResult result;
-    if (!Load(input, result))
-        return FileRefused;
-    WarnCellsOffTheirLines(input.Name(), result);
-    const TileGrid& grid = result.Map.Tiles;
-    if (options.Select && !grid.Contains(options.Select->first, options.Select->second))
+    std::optional<MapCellStream> stream;
+    StreamedRender render;
+    std::string tooLarge;
+    bool selectOutside = false;
+    try {
+        input.OpenStream(stream);
+        const MapHeader& header = stream->Header();
+        if (!cellGiven)
+            options.CellPixels = DefaultCellPixels(header.Width, header.Height);
+        selectOutside = options.Select
+            && !(options.Select->first < header.Width && options.Select->second < header.Height);
+        tooLarge = WhyImageTooLarge(header.Width, header.Height, options.CellPixels);
+        // A map that is refused, or whose image is, is read through all the
+        // same: the reader's verdict on the file is said first.
+        bool fits = false;
+        if (!selectOutside && tooLarge.empty()) {
+            try {
+                RequireImageMemory(header.Width, header.Height, options.CellPixels);
+                fits = true;
+            } catch (const NotEnoughMemory&) {
+            }
+        }
+        if (fits)
+            render.Image.emplace(header.Width, header.Height, options);
+        if (problems)
+            render.Problems.emplace(header.Textures.size(), header.CaptureTheFlag, 0);
+        DrawCells(*stream, render);
+    } catch (const std::exception& error) {
+        return Fail(FileRefused, RefusalText(error, input.Name()));
+    }
+    const MapHeader& header = stream->Header();
+    const CellsOffLines offLines = stream->OffTheirLines();
+    const std::string offLinesText = CellsOffTheirLinesText(offLines, header.Height);
+    if (!offLinesText.empty())
+        Warn("\"" + input.Name() + "\": " + offLinesText);
+    if (selectOutside)
         return UsageFailure(Name, "--select " + std::to_string(options.Select->first) + ","
                                       + std::to_string(options.Select->second) + " lies outside the "
-                                      + std::to_string(grid.Width()) + " x " + std::to_string(grid.Height()) + " map");
-    if (!cellGiven)
-        options.CellPixels = DefaultCellPixels(grid.Width(), grid.Height());
-    const std::string tooLarge = WhyImageTooLarge(grid.Width(), grid.Height(), options.CellPixels);
+                                      + std::to_string(header.Width) + " x " + std::to_string(header.Height) + " map");
     if (!tooLarge.empty())
         return UsageFailure(Name, "\"" + input.Name() + "\": " + tooLarge);
-    const std::uint64_t imageBytes = ImageBytes(grid.Width(), grid.Height(), options.CellPixels);
+    const std::uint64_t imageBytes = ImageBytes(header.Width, header.Height, options.CellPixels);
     const int status = RefuseOnFailure({"render", input.Name(), imageBytes}, [&] {
         // Through a temporary file renamed over OUT, as maps are saved: a
         // failed or killed render leaves OUT as it was.
@@ -64,18 +122,20 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
         const std::optional<struct stat> source = input.Identity();
         if (source && image.Replaces(*source))
             image.Fail("it is the map being rendered; nothing was written");
-        RequireImageMemory(grid.Width(), grid.Height(), options.CellPixels);
-        RgbImage pixels = RenderMap(grid, options);
-        if (problems)
-            for (const MapProblem& problem : ReportMap(result, AllCells).Problems)
-                for (const CellPosition& cell : problem.FirstCells)
-                    MarkCell(pixels, cell.first, cell.second, options.CellPixels);
-        WritePng(image.Fd(), output, pixels);
+        if (!render.Image) // says why it was not drawn
+            RequireImageMemory(header.Width, header.Height, options.CellPixels);
+        // The first cell off its line is a problem check lists by cell too.
+        if (problems && !offLinesText.empty()) {
+            const auto height = static_cast<std::uint64_t>(header.Height);
+            render.Image->Mark(static_cast<std::int32_t>(offLines.Cell / height),
+                               static_cast<std::int32_t>(offLines.Cell % height));
+        }
+        WritePng(image.Fd(), output, render.Image->Image(), PngPackingFor(options.CellPixels));
         image.Finish();
         Warn(image.Replace());
         return int{Success};
     });
-    return status == Success ? EndStatus(input.Name(), EndOf(result)) : status;
+    return status == Success ? EndStatus(input.Name(), EndOf(*stream)) : status;
 }
 
 int RunRender(const RenderArguments& args)

@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -19,6 +20,27 @@
 namespace talvor {
 
 namespace {
+
+// "X,Y " as each cell's line begins, the column's "X," made once a column.
+class CellPositions {
+public:
+    void Append(std::string& line, std::uint64_t x, std::uint64_t y)
+    {
+        if (x != Column || Prefix.empty()) {
+            Column = x;
+            Prefix = std::to_string(x) + ",";
+        }
+        line += Prefix;
+        char digits[24];
+        char* end = std::to_chars(digits, digits + 20, y).ptr;
+        *end++ = ' ';
+        line.append(digits, static_cast<std::size_t>(end - digits));
+    }
+
+private:
+    std::uint64_t Column = 0;
+    std::string Prefix;
+};
 
 void PrintHeader(LineOutput& out, const MapHeader& header)
 {
@@ -67,19 +89,21 @@ int RunTextconv(const std::vector<std::string>& positional)
         MapCellStream map(path);
         const MapHeader& header = map.Header();
         PrintHeader(out, header);
-        const TextureNames names(header.Textures);
+        // The names are made safe for a terminal once, not on every line:
+        // the rest of a cell's line is printable ASCII.
+        const TextureNames names(header.Textures, TerminalText);
         const auto height = static_cast<std::uint64_t>(header.Height);
-        std::string line;
+        CellPositions positions;
         for (std::span<const TTile> cells; !(cells = map.Next()).empty();) {
             const std::uint64_t first = map.Position() - cells.size();
             // After an early end the stream gives the reset contents of
             // cells that the file does not hold: those are not shown.
             const std::uint64_t held = map.EndedEarly() ? map.CellsRead() : map.Position();
-            for (std::uint64_t index = first; index < held; ++index) {
-                line = std::to_string(index / height) + "," + std::to_string(index % height) + " ";
-                AppendCellWords(line, cells[static_cast<std::size_t>(index - first)], names);
-                out.Line(TerminalText(line));
-            }
+            for (std::uint64_t index = first; index < held; ++index)
+                out.LineBy([&](std::string& line) {
+                    positions.Append(line, index / height, index % height);
+                    AppendCellWords(line, cells[static_cast<std::size_t>(index - first)], names);
+                });
         }
         if (map.EndedEarly()) {
             out.Line(EndedAfterText(EndOf(map), PartialCellNote::Said));

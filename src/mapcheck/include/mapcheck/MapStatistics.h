@@ -39,7 +39,8 @@ public:
         : Textures(textureCount), CaptureTheFlag(captureTheFlag), Listed(listed) {}
 
     // One cell as the reader gives it (the fields of the other kind cleared).
-    void Add(std::int32_t x, std::int32_t y, const TTile& tile);
+    // True when the cell has a problem that Problems() lists by cell.
+    bool Add(std::int32_t x, std::int32_t y, const TTile& tile);
     // Cells `first` on, in file order, of a map `height` cells high.
     void Add(std::uint64_t first, std::span<const TTile> cells, std::int32_t height);
     // Adds what `later` gathered of the cells that follow these in file

@@ -5,7 +5,6 @@
 
 #include "mapfile/MapCellStream.h"
 #include "mapcompare/ResizeAlignment.h"
-#include "mapdata/TileGrid.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,10 +26,12 @@ struct OffsetComparison {
 using OffsetCellVisit = std::function<void(std::int32_t x, std::int32_t y, const TTile& now, const TTile* was,
                                            bool changed)>;
 
-// Compares OLD, held whole, with NEW as it streams, NEW's cell (x, y)
-// holding OLD's (x - Dx, y - Dy). Without an offset NEW is only read
-// through, and nothing is compared.
-OffsetComparison CompareThroughOffset(const TileGrid& old, MapCellStream& now, const std::optional<CellOffset>& offset,
+// Compares OLD with NEW as both stream, NEW's cell (x, y) holding OLD's
+// (x - Dx, y - Dy): OLD is read a column at a time as NEW's columns come to
+// it, so only one of its columns is held. Without an offset NEW is only
+// read through, and nothing is compared. OLD is read as far as NEW needs
+// it: a file to be refused must have been read through before.
+OffsetComparison CompareThroughOffset(MapCellStream& old, MapCellStream& now, const std::optional<CellOffset>& offset,
                                       const OffsetCellVisit& visit);
 
 } // namespace talvor

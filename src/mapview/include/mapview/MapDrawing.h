@@ -53,4 +53,8 @@ struct MapDrawing {
 // outside the grid are never read.
 void DrawMap(MapCanvas& canvas, const TileGrid& grid, const MapDrawing& drawing);
 
+// The selection's outline around the square whose top left pixel is
+// (left, top), as DrawMap draws it right after that square.
+void DrawSelectionOutline(MapCanvas& canvas, int left, int top, const MapDrawing& drawing);
+
 } // namespace talvor
