@@ -11,7 +11,12 @@
 //   map_benchmark --load-only FILE   (one load; prints seconds, peak MiB and phases)
 //   map_benchmark --touch-only N     (two threads write every cell of a new N x N grid; prints seconds)
 //
-// Last come tlvtool's check, diff, resize and merge on the same map.
+// Last come tlvtool's commands on the same map, each in its own process with
+// its peak memory: check, diff, resize, merge (of one size, and with a side
+// resized), copy, new, render --cell 1 and textconv, with each one's ratio to
+// its floor in the same run (check: diff of the map against a copy; copy and
+// resize: read + durable write; new: durable write; render and textconv:
+// check).
 #include "mapfile/MapFileIO.h"
 #include "mapfile/MapReader.h"
 #include "mapfile/MapWriter.h"
@@ -334,7 +339,11 @@ struct ToolFigures {
     }
 };
 
-void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& file, int runs, bool keep)
+// `readFloor` and `durableFloor`: the same run's medians of `cat FILE` and
+// of `dd bs=256K conv=fsync` of the file, which copy, resize and new are
+// held against.
+void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& file, int runs, bool keep,
+                   double readFloor, double durableFloor)
 {
     const std::string pasted = file + ".pasted.tlv", changed = file + ".new.tlv", resized = file + ".resized.tlv";
     const std::string ours = file + ".ours.tlv", theirs = file + ".theirs.tlv", merged = file + ".merged.tlv";
@@ -356,7 +365,8 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
     // The grid goes back first: each command makes or reads its own.
     map.MapWidth = map.MapHeight = 10;
     map.ResetGrid();
-    ToolFigures check, diff, diffWalls, resize, diffSides, merge, mergeResized, cut;
+    ToolFigures check, diff, diffWalls, resize, diffSides, merge, mergeResized, cut, copy, made, render, textconv;
+    const std::string copied = file + ".copied.tlv", image = file + ".png";
     cut.Run({"resize", theirs, shorter, width, std::to_string(std::stoi(height) - 1), "--anchor", "center"});
     for (int r = 0; r < runs; ++r) {
         check.Run({"check", file});
@@ -366,6 +376,10 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
         diffSides.Run({"diff", ours, theirs});
         merge.Run({"merge", pasted, ours, theirs, "-o", merged});
         mergeResized.Run({"merge", pasted, ours, shorter, "-o", merged});
+        copy.Run({"copy", file, copied});
+        made.Run({"new", width, height, copied});
+        render.Run({"render", file, image, "--cell", "1"});
+        textconv.Run({"textconv", file});
     }
     check.Print("tlvtool check");
     diff.Print("tlvtool diff (1 cell in 9973)");
@@ -374,6 +388,17 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
     diffSides.Print("tlvtool diff OURS THEIRS");
     merge.Print("tlvtool merge (1 cell a side)");
     std::printf("%-34s %.2f x diff OURS THEIRS (medians)\n", "merge", merge.Time.Median() / diffSides.Time.Median());
+    copy.Print("tlvtool copy");
+    made.Print("tlvtool new, the same size");
+    render.Print("tlvtool render --cell 1");
+    textconv.Print("tlvtool textconv (to /dev/null)");
+    std::printf("%-34s %.2f x diff (1 cell in 9973)\n", "check", check.Time.Median() / diff.Time.Median());
+    std::printf("%-34s %.2f x read + durable write (%.2f s)\n", "copy", copy.Time.Median() / (readFloor + durableFloor),
+                readFloor + durableFloor);
+    std::printf("%-34s %.2f x read + durable write\n", "resize", resize.Time.Median() / (readFloor + durableFloor));
+    std::printf("%-34s %.2f x durable write (%.2f s)\n", "new", made.Time.Median() / durableFloor, durableFloor);
+    std::printf("%-34s %.2f x check\n", "render --cell 1", render.Time.Median() / check.Time.Median());
+    std::printf("%-34s %.2f x check\n", "textconv", textconv.Time.Median() / check.Time.Median());
     mergeResized.Print("tlvtool merge, THEIRS a row shorter");
     std::printf("%-34s %.2f x the same-size merge (medians)\n", "merge, THEIRS resized",
                 mergeResized.Time.Median() / merge.Time.Median());
@@ -384,6 +409,8 @@ void ToolBenchmark(TMapData& map, const MapFileView& view, const std::string& fi
     ::unlink(resized.c_str());
     ::unlink(merged.c_str());
     ::unlink(shorter.c_str());
+    ::unlink(copied.c_str());
+    ::unlink(image.c_str());
 }
 
 } // namespace
@@ -519,7 +546,7 @@ int main(int argc, char** argv)
         walls.Add(Seconds(start));
     }
     std::printf("%-34s %s\n", "Paste All Walls pass", walls.Text().c_str());
-    ToolBenchmark(map, view, file, runs, keep);
+    ToolBenchmark(map, view, file, runs, keep, cat.Median(), plainDurable.Median());
     if (keep)
         std::printf("kept %s\n", file.c_str());
     else
