@@ -2,6 +2,7 @@
 
 #include "mapfile/ByteIO.h"
 #include "safefile/FileReplacement.h"
+#include "mapfile/MapCellStream.h"
 #include "mapfile/MapReader.h"
 
 #include <fcntl.h>
@@ -64,15 +65,31 @@ OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown)
     return OpenedMapFile{std::move(file), static_cast<std::uint64_t>(info.st_size)};
 }
 
+namespace {
+
+std::string CellsOffTheirLinesText(std::uint64_t line, std::uint64_t cell, std::uint64_t height)
+{
+    return "the cells stop being one per line at line " + std::to_string(line)
+           + ", as when a line lacks a field or has one too many: from cell (" + std::to_string(cell / height) + ", "
+           + std::to_string(cell % height) + ") on, each cell may be read from its neighbours' fields";
+}
+
+} // namespace
+
 std::string CellsOffTheirLinesText(const MapReadResult& result)
 {
     if (result.ShiftedLine == 0 || result.Map.Tiles.Empty())
         return {};
-    const auto height = static_cast<std::uint64_t>(result.Map.Tiles.Height());
-    return "the cells stop being one per line at line " + std::to_string(result.ShiftedLine)
-           + ", as when a line lacks a field or has one too many: from cell ("
-           + std::to_string(result.ShiftedCell / height) + ", " + std::to_string(result.ShiftedCell % height)
-           + ") on, each cell may be read from its neighbours' fields";
+    return CellsOffTheirLinesText(result.ShiftedLine, result.ShiftedCell,
+                                  static_cast<std::uint64_t>(result.Map.Tiles.Height()));
+}
+
+std::string CellsOffTheirLinesText(const MapCellStream& stream)
+{
+    const std::uint64_t line = stream.ShiftedLine();
+    if (line == 0)
+        return {};
+    return CellsOffTheirLinesText(line, stream.ShiftedCell(), static_cast<std::uint64_t>(stream.Header().Height));
 }
 
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes)

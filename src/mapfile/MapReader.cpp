@@ -1,6 +1,7 @@
 #include "mapfile/MapReader.h"
 
 #include "CellParser.h"
+#include "LineCount.h"
 #include "MapHeaderReader.h"
 #include "ParallelMapReader.h"
 #include "TokenReader.h"
@@ -19,17 +20,6 @@ namespace {
 // buffers of both threads (1 MiB each) and the planner's (1.25 MiB), and
 // what the second thread's stack uses.
 constexpr std::uint64_t ReaderBufferBytes = 4u << 20;
-
-// The line (from 1) that holds byte `offset` of the file.
-std::uint64_t LineOf(const MapBytes& file, std::uint64_t offset)
-{
-    const std::unique_ptr<ByteSource> source = file.Range(0, offset);
-    std::vector<char> buffer(1u << 18);
-    std::uint64_t line = 1;
-    while (const std::size_t got = source->Read(buffer.data(), buffer.size()))
-        line += static_cast<std::uint64_t>(std::count(buffer.data(), buffer.data() + got, '\n'));
-    return line;
-}
 
 // The read; `needed` learns what the map will take once the header is known.
 MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed)

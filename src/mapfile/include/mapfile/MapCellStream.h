@@ -47,6 +47,9 @@ public:
     // BatchCells), valid until the next call; empty after the last cell.
     // Throws MapFileError.
     std::span<const TTile> Next(std::size_t most = BatchCells);
+    // The same into `cells`, which the caller keeps (as many as fit, any
+    // number); returns how many it gave, 0 after the last cell.
+    std::size_t NextInto(std::span<TTile> cells);
     // Index of the next cell Next() gives.
     std::uint64_t Position() const { return Delivered; }
 
@@ -55,6 +58,14 @@ public:
     bool EndedEarly() const { return Ended; }
     std::uint64_t CellsRead() const { return Read; }
     bool PartialCell() const { return Partial; }
+    // Once every cell has been given, in a file whose cells begin one a
+    // line: the first cell that does not stand alone on its line, where a
+    // field missing or one too many shifts every later cell, and the line
+    // (from 1) where that shows (MapReadResult::ShiftedCell, ShiftedLine).
+    // ShiftedLine() is 0 when the cells never stop standing one a line; it
+    // reads the file up to that point to count its lines.
+    std::uint64_t ShiftedCell() const { return Shifted; }
+    std::uint64_t ShiftedLine() const;
 
     static constexpr std::size_t BatchCells = 1u << 16;
     // Memory a stream holds: its token buffer and its batch of cells.
@@ -68,10 +79,18 @@ private:
     // stopping before a cell whose first token begins at or after
     // `stopOffset`. Returns how many it wrote (with a cell the file ends
     // inside). Does not move Delivered.
-    std::size_t ParseAt(std::size_t at, std::size_t count, std::uint64_t stopOffset);
+    std::size_t ParseAt(std::size_t at, std::size_t count, std::uint64_t stopOffset)
+    {
+        return ParseInto(Batch.data(), at, count, stopOffset);
+    }
     // Gives Batch[from, to) the reset contents of their cells, as a loaded
     // grid has them after an early end.
-    void ResetFrom(std::size_t from, std::size_t to);
+    void ResetFrom(std::size_t from, std::size_t to) { ResetIn(Batch.data(), from, to); }
+    // The same with `cells` (cell Delivered at cells[0]) in Batch's place.
+    std::size_t ParseInto(TTile* cells, std::size_t at, std::size_t count, std::uint64_t stopOffset);
+    void ResetIn(TTile* cells, std::size_t from, std::size_t to);
+    // Gives the next of at most `most` cells into `cells`.
+    std::size_t GiveInto(TTile* cells, std::size_t most);
 
     std::string Path;
     FileHandle File;
@@ -86,6 +105,10 @@ private:
     std::uint64_t Read = 0;
     bool Ended = false;
     bool Partial = false;
+    bool CellLines = false; // the first cell begins a line
+    std::uint64_t Shifted = NoShift;
+    std::uint64_t ShiftedOffset = 0;
+    static constexpr std::uint64_t NoShift = ~std::uint64_t{0};
     std::vector<TTile> Batch;
 };
 

@@ -9,6 +9,8 @@
 
 namespace talvor {
 
+class MapCellStream;
+
 // Opens `path` and reads the map it holds. Refuses a path that cannot be
 // opened or is not a regular file (a folder, a pipe, a device), and a file
 // the reader refuses; the message names the path and, for a parse error, the
@@ -34,6 +36,8 @@ OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown = {}
 // stop being one per line at line L, ...: from cell (X, Y) on, ...".
 // Empty when they never do (MapReadResult::ShiftedLine).
 std::string CellsOffTheirLinesText(const MapReadResult& result);
+// The same for a stream that has given every cell.
+std::string CellsOffTheirLinesText(const MapCellStream& stream);
 
 // A reader's error as the user sees it: for a parse error, the path with
 // the line and column, counted in the bytes that were read; other errors
