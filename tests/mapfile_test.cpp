@@ -1,3 +1,4 @@
+#include "mapfile/MapCellStream.h"
 #include "mapfile/MapNames.h"
 #include "mapfile/MapReader.h"
 #include "MapTestSupport.h"
@@ -538,8 +539,9 @@ TEST(MapReader, TwoThreadsReadEveryLayoutAsOneDoes)
 
 // A field missing or one too many shifts every later cell; the reading
 // stays by the tokens, and the reader says on which line the cells stop
-// standing one a line, the same on every path and on two threads. A file
-// whose cells never stood one a line has no such line.
+// standing one a line, the same on every path, on two threads and read as
+// a stream of cells. A file whose cells never stood one a line has no such
+// line.
 TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
 {
     MapFileContents map;
@@ -597,6 +599,18 @@ TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
                 EXPECT_EQ(r.ShiftedCell, c.Cell);
             }
         }
+        // In batches of 7 cells, so that the shift may lie at a batch's edge.
+        SCOPED_TRACE(c.Name + ", as a stream");
+        const MemoryBytes bytes(c.Bytes);
+        MapCellStream stream(bytes, "lines.tlv");
+        while (!stream.Next(7).empty()) {
+        }
+        EXPECT_EQ(stream.ShiftedLine(), c.Line);
+        if (c.Line != 0) {
+            EXPECT_EQ(stream.ShiftedCell(), c.Cell);
+        }
+        const MapReadResult loaded = ReadMapFile(MemoryBytes(c.Bytes));
+        EXPECT_EQ(CellsOffTheirLinesText(stream), CellsOffTheirLinesText(loaded));
     }
 }
 
