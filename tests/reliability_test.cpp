@@ -691,7 +691,7 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     RunOptions inGroup;
     inGroup.JoinGroup = group.Procs();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"check", large}, std::vector<std::string>{"copy", large, folder.File("out.tlv")},
+         {std::vector<std::string>{"check", large}, std::vector<std::string>{"diff", large, small},
           std::vector<std::string>{"render", large, folder.File("out.png")}}) {
         SCOPED_TRACE(args[0]);
         const ToolRun run = RunTool(args, inGroup);
@@ -706,6 +706,11 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";
     const ToolRun fits = RunTool({"check", small}, inGroup);
     EXPECT_EQ(fits.Status, 0) << fits.Err;
+    // copy holds no grid: the large map goes through, the same bytes.
+    const ToolRun copied = RunTool({"copy", large, folder.File("out.tlv")}, inGroup);
+    EXPECT_EQ(copied.Signal, 0) << "killed";
+    EXPECT_EQ(copied.Status, 0) << copied.Err;
+    ExpectSameBytes(ReadFile(folder.File("out.tlv")), ReadFile(large));
 
     // The editor's Change Size and Load in the same group: a message, and
     // the old map stays usable.
@@ -852,13 +857,26 @@ TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
     RunOptions limited;
     limited.Limits = {{RLIMIT_AS, 256u << 20}};
 
-    ToolRun run = RunTool({"copy", large, folder.File("out.tlv")}, limited);
+    // diff holds the old map whole when the sizes differ.
+    ToolRun run = RunTool({"diff", large, small}, limited);
     EXPECT_EQ(run.Status, 2) << run.Err;
     EXPECT_NE(run.Err.find("Cannot load \"" + large + "\": Not enough memory for a map of 3000 x 3000 cells: it needs "
                            "359 MB, and only"),
               std::string::npos)
         << run.Err;
     EXPECT_NE(run.Err.find("address-space limit"), std::string::npos) << run.Err;
+    // copy, resize and new hold no grid: the same map goes through in the
+    // limit (the missing cells are the reset ones a new map has).
+    const std::string copied = folder.File("copied.tlv"), made = folder.File("made.tlv");
+    run = RunTool({"copy", large, copied}, limited);
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    ASSERT_EQ(RunTool({"new", "3000", "3000", made, "--name", "Large"}, limited).Status, 0);
+    ExpectSameBytes(ReadFile(copied), ReadFile(made));
+    run = RunTool({"resize", large, copied, "3000", "3001"}, limited);
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_GT(ReadFile(copied).size(), ReadFile(made).size());
+    std::remove(copied.c_str());
+    std::remove(made.c_str());
 
     run = RunTool({"render", small, folder.File("out.png"), "--cell", "160"}, limited);
     EXPECT_EQ(run.Status, 2) << run.Err;
