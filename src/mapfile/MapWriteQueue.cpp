@@ -21,6 +21,119 @@ namespace {
 constexpr std::size_t QueuedBytes = 8u << 20;
 // Bytes copied from a file at a time.
 constexpr std::size_t CopyBlock = 1u << 20;
+// Cells formatted into one block of text, and the blocks of text waiting
+// for the last stage at most.
+constexpr std::size_t TextBlockCells = 1u << 14;
+constexpr std::size_t TextBlocks = 4;
+
+// The last stage: blocks of bytes written to the sink in the order given,
+// on a thread of its own, so that formatting the next cells and writing the
+// last ones (where the system spends its time on the file's pages) overlap.
+class WriteThread : public ByteSink {
+public:
+    struct Block {
+        std::vector<char> Bytes;
+        std::size_t Used = 0;
+    };
+
+    explicit WriteThread(ByteSink& sink) : Sink(sink), Thread([this] { Run(); }) {}
+    ~WriteThread() override
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Stopping = true;
+        }
+        Changed.notify_all();
+        Thread.join();
+    }
+
+    // A block written before (or a new one) with room for `size` bytes.
+    Block Take(std::size_t size)
+    {
+        Block block;
+        {
+            std::lock_guard lock(Mutex);
+            if (!Spare.empty()) {
+                block = std::move(Spare.back());
+                Spare.pop_back();
+            }
+        }
+        if (block.Bytes.size() < size)
+            block.Bytes.resize(size);
+        block.Used = 0;
+        return block;
+    }
+    // Waits while TextBlocks wait; throws what the writing failed with.
+    void Put(Block block)
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return Queue.size() < TextBlocks || Failure; });
+        if (Failure)
+            std::rethrow_exception(Failure);
+        Queue.push_back(std::move(block));
+        lock.unlock();
+        Changed.notify_all();
+    }
+    void Write(const char* data, std::size_t size) override
+    {
+        Block block = Take(size);
+        std::copy(data, data + size, block.Bytes.data());
+        block.Used = size;
+        Put(std::move(block));
+    }
+    void Finish()
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return (Queue.empty() && !Busy) || Failure; });
+        if (Failure)
+            std::rethrow_exception(Failure);
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            Block block;
+            {
+                std::unique_lock lock(Mutex);
+                Changed.wait(lock, [&] { return !Queue.empty() || Stopping; });
+                if (Stopping)
+                    return;
+                block = std::move(Queue.front());
+                Queue.pop_front();
+                Busy = true;
+            }
+            std::exception_ptr failed;
+            try {
+                Sink.Write(block.Bytes.data(), block.Used);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            {
+                std::lock_guard lock(Mutex);
+                Busy = false;
+                if (failed) {
+                    Failure = failed;
+                    Queue.clear();
+                }
+                // Small blocks (text, copied bytes) are not worth keeping.
+                if (block.Bytes.size() >= TextBlockCells * MaxCellLineBytes)
+                    Spare.push_back(std::move(block));
+            }
+            Changed.notify_all();
+        }
+    }
+
+    ByteSink& Sink;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<Block> Queue;
+    std::vector<Block> Spare;
+    bool Busy = false;
+    bool Stopping = false;
+    std::exception_ptr Failure;
+    std::thread Thread; // last: starts once the rest is made
+};
 
 } // namespace
 
@@ -61,6 +174,8 @@ public:
         Changed.wait(lock, [&] { return (Queue.empty() && !Busy) || Failure; });
         if (Failure)
             std::rethrow_exception(Failure);
+        lock.unlock();
+        Sink.Finish();
     }
 
 private:
@@ -118,8 +233,13 @@ private:
     void Write(const Piece& piece)
     {
         if (!piece.Cells.empty()) {
-            Formatted.resize(piece.Cells.size() * MaxCellLineBytes);
-            Sink.Write(Formatted.data(), FormatCellLines(piece.Cells, Formatted.data()));
+            const std::span<const TTile> cells = piece.Cells;
+            for (std::size_t first = 0; first < cells.size(); first += TextBlockCells) {
+                const std::span<const TTile> part = cells.subspan(first, std::min(TextBlockCells, cells.size() - first));
+                WriteThread::Block block = Sink.Take(TextBlockCells * MaxCellLineBytes);
+                block.Used = FormatCellLines(part, block.Bytes.data());
+                Sink.Put(std::move(block));
+            }
             return;
         }
         if (!piece.File) {
@@ -159,9 +279,8 @@ private:
         return got;
     }
 
-    ByteSink& Sink;
+    WriteThread Sink;
     std::vector<char> Copy;
-    std::vector<char> Formatted; // cell lines, made again for each piece
     std::mutex Mutex;
     std::condition_variable Changed;
     std::deque<Piece> Queue;
@@ -211,7 +330,8 @@ void MapWriteQueue::Finish()
 
 std::uint64_t MapWriteQueue::MemoryBytes()
 {
-    return QueuedBytes + CopyBlock + MapCellStream::BatchCells * (MaxCellLineBytes + sizeof(TTile));
+    return QueuedBytes + CopyBlock + MapCellStream::BatchCells * sizeof(TTile)
+           + (TextBlocks + 2) * TextBlockCells * MaxCellLineBytes;
 }
 
 } // namespace talvor
