@@ -2,7 +2,8 @@
 
 #include "mapcompare/CellCompare.h"
 
-#include <utility>
+#include <algorithm>
+#include <vector>
 
 namespace talvor {
 
@@ -17,76 +18,94 @@ void LostCells::Add(const TTile& tile)
 
 namespace {
 
-// Makes the outer ring of `grid` reset walls (or empty floor); `replaced`
-// hears of each cell it replaces.
-template <typename Replaced> void SetRing(TileGrid& grid, bool walls, Replaced replaced)
+bool OnRing(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
-    const std::int32_t width = grid.Width(), height = grid.Height();
-    auto set = [&](std::int32_t x, std::int32_t y) {
-        TTile& cell = grid.At(x, y);
-        const TTile now = walls ? TileGrid::ResetTile(x, y, width, height) : TTile {};
-        replaced(x, y, cell, now);
-        cell = now;
-    };
-    // Each cell of the ring once, also on a map one cell wide or high.
-    for (std::int32_t y = 0; y < height; ++y) {
-        set(0, y);
-        if (width > 1)
-            set(width - 1, y);
-    }
-    for (std::int32_t x = 1; x + 1 < width; ++x) {
-        set(x, 0);
-        if (height > 1)
-            set(x, height - 1);
-    }
+    return x == 0 || y == 0 || x == width - 1 || y == height - 1;
 }
+
+// The old map read a column at a time.
+class OldColumns {
+public:
+    explicit OldColumns(MapCellStream& old)
+        : Old(old), Width(old.Header().Width), Column(static_cast<std::size_t>(old.Header().Height))
+    {
+    }
+    // The index of the column Next() reads, Width after the last.
+    std::int32_t NextIndex() const { return Index; }
+    std::span<const TTile> Next()
+    {
+        for (std::size_t filled = 0; filled < Column.size();)
+            filled += Old.NextInto(std::span<TTile>(Column).subspan(filled));
+        ++Index;
+        return Column;
+    }
+
+private:
+    MapCellStream& Old;
+    std::int32_t Width;
+    std::int32_t Index = 0;
+    std::vector<TTile> Column;
+};
 
 } // namespace
 
-TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, RingMode ring,
-                     ResizeLosses& losses)
+ResizeLosses ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor,
+                         RingMode ring, const std::function<void(std::span<const TTile>)>& column)
 {
     // The wall on a new map's border: every cell of a 1 x 1 map is on it.
     const TTile ringWall = TileGrid::ResetTile(0, 0, 1, 1);
-    auto onRing = [](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-        return x == 0 || y == 0 || x == w - 1 || y == h - 1;
-    };
-    TileGrid grid = TileGrid::CreateReset(width, height);
-    SetRing(grid, false, [](std::int32_t, std::int32_t, const TTile&, const TTile&) {});
     const std::int32_t oldWidth = old.Header().Width, oldHeight = old.Header().Height;
     const std::int32_t dx = AnchorOffset(anchor.Horizontal, oldWidth, width);
     const std::int32_t dy = AnchorOffset(anchor.Vertical, oldHeight, height);
-    for (std::span<const TTile> cells; !(cells = old.Next()).empty();) {
-        const std::uint64_t first = old.Position() - cells.size();
-        auto x = static_cast<std::int32_t>(first / static_cast<std::uint64_t>(oldHeight));
-        auto y = static_cast<std::int32_t>(first % static_cast<std::uint64_t>(oldHeight));
-        for (const TTile& tile : cells) {
+    ResizeLosses losses;
+    OldColumns columns(old);
+    // Every old cell is counted; those that land outside the new map are cut.
+    auto readColumn = [&]() {
+        const std::int32_t x = columns.NextIndex();
+        const std::span<const TTile> cells = columns.Next();
+        const bool inside = x + dx >= 0 && x + dx < width;
+        for (std::int32_t y = 0; y < oldHeight; ++y) {
+            const TTile& tile = cells[static_cast<std::size_t>(y)];
             losses.PlayerSpawns += tile.Spawn;
             losses.FlagSpawns += tile.Flag;
-            if (!grid.Contains(x + dx, y + dy)) {
+            if (!inside || y + dy < 0 || y + dy >= height)
                 losses.Cut.Add(tile);
-            } else if (ring == RingMode::MoveRing && onRing(x, y, oldWidth, oldHeight)
-                       && !onRing(x + dx, y + dy, width, height) && SameCell(tile, ringWall)) {
-                grid.At(x + dx, y + dy) = TTile {}; // already floor; the cell is opened
-                ++losses.OpenedBorder;
-            } else {
-                grid.At(x + dx, y + dy) = tile;
-            }
-            if (++y == oldHeight) {
-                y = 0;
-                ++x;
-            }
         }
+        return cells;
+    };
+    std::vector<TTile> made(static_cast<std::size_t>(height));
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::int32_t oldX = x - dx;
+        while (columns.NextIndex() < std::min(oldX, oldWidth))
+            readColumn(); // wholly left of the new map
+        std::span<const TTile> from;
+        if (oldX >= 0 && oldX < oldWidth)
+            from = readColumn();
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::int32_t oldY = y - dy;
+            const bool fromOld = !from.empty() && oldY >= 0 && oldY < oldHeight;
+            const bool onNewRing = OnRing(x, y, width, height);
+            TTile cell = fromOld ? from[static_cast<std::size_t>(oldY)] : TTile {};
+            if (fromOld && ring == RingMode::MoveRing && !onNewRing && OnRing(oldX, oldY, oldWidth, oldHeight)
+                && SameCell(cell, ringWall)) {
+                cell = TTile {}; // the cell is opened
+                ++losses.OpenedBorder;
+            }
+            // A cell of the old map under the ring is lost when the ring's
+            // wall differs from it.
+            if (ring != RingMode::Keep && onNewRing) {
+                const TTile wall = TileGrid::ResetTile(x, y, width, height);
+                if (fromOld && !(cell == wall))
+                    losses.UnderRing.Add(cell);
+                cell = wall;
+            }
+            made[static_cast<std::size_t>(y)] = cell;
+        }
+        column(made);
     }
-    // A cell of the old map under the ring is lost when the ring's wall
-    // differs from it.
-    if (ring != RingMode::Keep)
-        SetRing(grid, true, [&](std::int32_t x, std::int32_t y, const TTile& was, const TTile& now) {
-            const bool fromOld = x - dx >= 0 && x - dx < oldWidth && y - dy >= 0 && y - dy < oldHeight;
-            if (fromOld && !(was == now))
-                losses.UnderRing.Add(was);
-        });
-    return grid;
+    while (columns.NextIndex() < oldWidth)
+        readColumn(); // right of the new map
+    return losses;
 }
 
 } // namespace talvor

@@ -55,7 +55,7 @@ void MapCellStream::Begin(const MapBytes& bytes)
         Head = ReadMapHeader(*Reader);
         FirstToken = Reader->SkipSpace() ? Reader->Offset() : bytes.Size();
         // Cells that begin one a line are watched for where they stop.
-        CellLines = Reader->NextTokenStartsLine();
+        CellLines = FirstToken < bytes.Size() && Reader->NextTokenStartsLine();
     } catch (const MapFileError& error) {
         throw LocatedMapError(Path, error, *WholeFile);
     }
@@ -76,22 +76,32 @@ MapCellStream::~MapCellStream() = default;
 
 std::span<const TTile> MapCellStream::Next(std::size_t most)
 {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(Cells - Delivered, std::min(most, BatchCells)));
-    if (count == 0)
-        return {};
-    const std::size_t parsed = Ended ? 0 : ParseAt(0, count, NoStopOffset);
-    if (parsed < count)
-        ResetFrom(parsed, count);
-    Delivered += count;
-    return {Batch.data(), count};
+    return {Batch.data(), GiveInto(Batch.data(), std::min(most, BatchCells))};
 }
 
-std::size_t MapCellStream::ParseAt(std::size_t at, std::size_t count, std::uint64_t stopOffset)
+std::size_t MapCellStream::NextInto(std::span<TTile> cells)
+{
+    return GiveInto(cells.data(), cells.size());
+}
+
+std::size_t MapCellStream::GiveInto(TTile* cells, std::size_t most)
+{
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(Cells - Delivered, most));
+    if (count == 0)
+        return 0;
+    const std::size_t parsed = Ended ? 0 : ParseInto(cells, 0, count, NoStopOffset);
+    if (parsed < count)
+        ResetIn(cells, parsed, count);
+    Delivered += count;
+    return count;
+}
+
+std::size_t MapCellStream::ParseInto(TTile* cells, std::size_t at, std::size_t count, std::uint64_t stopOffset)
 {
     const std::uint64_t first = Delivered + at;
     CellRun run;
     try {
-        run = ParseCellRange(*Reader, Batch.data() + at, Head.Width, Head.Height, first, first + count, stopOffset);
+        run = ParseCellRange(*Reader, cells + at, Head.Width, Head.Height, first, first + count, stopOffset);
     } catch (const MapFileError& error) {
         throw LocatedMapError(Path, error, *WholeFile);
     }
@@ -116,16 +126,15 @@ CellsOffLines MapCellStream::OffTheirLines()
     return {ShiftedLine, ShiftedCell};
 }
 
-void MapCellStream::ResetFrom(std::size_t fromAt, std::size_t toAt)
+void MapCellStream::ResetIn(TTile* cells, std::size_t fromAt, std::size_t toAt)
 {
     // Empty floor, and the ring's walls found column by column rather than
     // cell by cell.
-    std::fill(Batch.begin() + static_cast<std::ptrdiff_t>(fromAt), Batch.begin() + static_cast<std::ptrdiff_t>(toAt),
-              TTile {});
+    std::fill(cells + fromAt, cells + toAt, TTile {});
     const std::uint64_t from = Delivered + fromAt, end = Delivered + toAt;
     const auto height = static_cast<std::uint64_t>(Head.Height);
     auto reset = [&](std::uint64_t index) {
-        Batch[static_cast<std::size_t>(index - Delivered)] = TileGrid::ResetTile(
+        cells[static_cast<std::size_t>(index - Delivered)] = TileGrid::ResetTile(
             static_cast<std::int32_t>(index / height), static_cast<std::int32_t>(index % height), Head.Width,
             Head.Height);
     };

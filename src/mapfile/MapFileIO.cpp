@@ -2,6 +2,7 @@
 
 #include "mapfile/ByteIO.h"
 #include "safefile/FileReplacement.h"
+#include "mapfile/MapCellStream.h"
 #include "mapfile/MapReader.h"
 
 #include <fcntl.h>

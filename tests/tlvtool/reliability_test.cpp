@@ -693,14 +693,16 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
 
     RunOptions inGroup;
     inGroup.JoinGroup = group.Procs();
+    // Every command streams the map; what is refused is an image that does
+    // not fit.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"copy", large, folder.File("out.tlv")}}) {
+         {std::vector<std::string>{"render", large, folder.File("out.png"), "--cell", "8"},
+          std::vector<std::string>{"diff", small, large, "--png", folder.File("out.png"), "--cell", "8"}}) {
         SCOPED_TRACE(args[0]);
         const ToolRun run = RunTool(args, inGroup);
         EXPECT_EQ(run.Signal, 0) << "killed";
         EXPECT_EQ(run.Status, 2) << run.Err;
-        EXPECT_NE(run.Err.find("Cannot load \"" + large + "\": Not enough memory for a map of 1500 x 1500 cells: it "
-                               "needs 99 MB, and only"),
+        EXPECT_NE(run.Err.find("Not enough memory for an image of 12000 x 12000 pixels: it needs "),
                   std::string::npos)
             << run.Err;
         EXPECT_NE(run.Err.find("under the memory limit of the control group"), std::string::npos) << run.Err;
@@ -717,6 +719,11 @@ TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
     EXPECT_EQ(drawn.Signal, 0) << "killed";
     EXPECT_EQ(drawn.Status, 0) << drawn.Err;
     EXPECT_EQ(ReadPng(folder.File("out.png")).Width, 3000);
+    // copy holds no grid: the large map goes through, the same bytes.
+    const ToolRun copied = RunTool({"copy", large, folder.File("out.tlv")}, inGroup);
+    EXPECT_EQ(copied.Signal, 0) << "killed";
+    EXPECT_EQ(copied.Status, 0) << copied.Err;
+    ExpectSameBytes(ReadFile(folder.File("out.tlv")), ReadFile(large));
 
     // The editor's Change Size and Load in the same group: a message, and
     // the old map stays usable.
@@ -788,12 +795,12 @@ int LoadInGroup(const std::string& path, const MemoryGroup& group)
 
 } // namespace
 
-// `copy` of a map not in the page cache (it holds the map whole), in memory
-// control groups with limits from well below what it says it needs to a
-// little above: every run either refuses with a message (exit 2) or does
-// its job (exit 0), and none is killed by the out-of-memory killer in
-// between. A run that does its job
-// held no more than the need it states. The editor's Load (the same reading,
+// `render --cell 4` of a map not in the page cache (it holds an image of
+// 108 MB), in memory control groups with limits from well below what it
+// says it needs to a little above: every run either refuses with a message
+// (exit 2) or does its job (exit 0), and none is killed by the
+// out-of-memory killer in between. A run that does its job held no more
+// than the need it states. The editor's Load (which holds the map's grid,
 // in a process of the test's own) is held to the same.
 TEST(MemoryLimits, NoLimitAroundTheNeedKills)
 {
@@ -814,13 +821,13 @@ TEST(MemoryLimits, NoLimitAroundTheNeedKills)
         const MemoryGroup small(64u << 20);
         RunOptions inGroup;
         inGroup.JoinGroup = small.Procs();
-        const ToolRun refused = RunTool({"copy", large, folder.File("out.tlv")}, inGroup);
+        const ToolRun refused = RunTool({"render", large, folder.File("out.png"), "--cell", "4"}, inGroup);
         ASSERT_EQ(refused.Status, 2) << refused.Err;
         need = NeededMegabytes(refused.Err);
-        ASSERT_GT(need, 86u) << "the grid alone takes 86 MB: " << refused.Err;
+        ASSERT_GT(need, 108u) << "the image alone takes 108 MB: " << refused.Err;
     }
     int refusedRuns = 0, completedRuns = 0;
-    std::printf("limit MiB  copy     peak MiB  Load     (stated need %llu MB)\n", static_cast<unsigned long long>(need));
+    std::printf("limit MiB  render   peak MiB  Load     (stated need %llu MB)\n", static_cast<unsigned long long>(need));
     for (std::uint64_t limit = need - 24; limit <= need + 12; limit += 2) {
         SCOPED_TRACE(limit);
         const MemoryGroup group(limit << 20);
@@ -828,13 +835,13 @@ TEST(MemoryLimits, NoLimitAroundTheNeedKills)
         RunOptions inGroup;
         inGroup.JoinGroup = group.Procs();
         DropFromPageCache(large);
-        const ToolRun run = RunTool({"copy", large, folder.File("out.tlv")}, inGroup);
+        const ToolRun run = RunTool({"render", large, folder.File("out.png"), "--cell", "4"}, inGroup);
         EXPECT_EQ(run.Signal, 0) << "killed";
         EXPECT_TRUE(run.Status == 0 || run.Status == 2) << run.Status << " " << run.Err;
         if (run.Status == 2) {
             ++refusedRuns;
-            // Reading the map, or the writer's buffers after it, just past the map's need.
-            EXPECT_NE(run.Err.find("Not enough memory for "), std::string::npos) << run.Err;
+            EXPECT_NE(run.Err.find("Not enough memory for an image of 6000 x 6000 pixels"), std::string::npos)
+                << run.Err;
         } else if (run.Status == 0) {
             ++completedRuns;
             EXPECT_LE(static_cast<std::uint64_t>(run.PeakKiB) >> 10, need) << "held more than it said it needs";
@@ -852,8 +859,9 @@ TEST(MemoryLimits, NoLimitAroundTheNeedKills)
     EXPECT_GT(completedRuns, 0);
 }
 
-// Under an address-space limit, copy and render say which file, which step
-// and how much memory, and write nothing.
+// Under an address-space limit, copy, resize and new (which hold no grid)
+// do their work, and render, refused its image, says which file, which step
+// and how much memory, and writes nothing.
 TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
 {
     if (UnderAddressSanitizer)
@@ -865,13 +873,19 @@ TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
     RunOptions limited;
     limited.Limits = {{RLIMIT_AS, 256u << 20}};
 
-    ToolRun run = RunTool({"copy", large, folder.File("out.tlv")}, limited);
-    EXPECT_EQ(run.Status, 2) << run.Err;
-    EXPECT_NE(run.Err.find("Cannot load \"" + large + "\": Not enough memory for a map of 3000 x 3000 cells: it needs "
-                           "359 MB, and only"),
-              std::string::npos)
-        << run.Err;
-    EXPECT_NE(run.Err.find("address-space limit"), std::string::npos) << run.Err;
+    ToolRun run;
+    // copy, resize and new hold no grid: the same map goes through in the
+    // limit (the missing cells are the reset ones a new map has).
+    const std::string copied = folder.File("copied.tlv"), made = folder.File("made.tlv");
+    run = RunTool({"copy", large, copied}, limited);
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    ASSERT_EQ(RunTool({"new", "3000", "3000", made, "--name", "Large"}, limited).Status, 0);
+    ExpectSameBytes(ReadFile(copied), ReadFile(made));
+    run = RunTool({"resize", large, copied, "3000", "3001"}, limited);
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_GT(ReadFile(copied).size(), ReadFile(made).size());
+    std::remove(copied.c_str());
+    std::remove(made.c_str());
 
     run = RunTool({"render", small, folder.File("out.png"), "--cell", "160"}, limited);
     EXPECT_EQ(run.Status, 2) << run.Err;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace talvor;
 using namespace talvor::test;
 
@@ -257,4 +259,60 @@ TEST(Tlvtool, FailedWriteToStandardOutputIsAnError)
         EXPECT_EQ(run.Status, 2) << args[0];
         EXPECT_NE(run.Err.find("cannot write the output: No space left on device"), std::string::npos) << run.Err;
     }
+}
+
+// copy and resize write OUT as they read IN: a cell refused at the end of
+// a file larger than a batch of cells, when much of OUT has been written,
+// still leaves OUT (or IN, when it is OUT) as it was, with no temporary
+// file left, and IN's refusal is what is said even when OUT is refused too.
+TEST(Tlvtool, CopyAndResizeRefusedLateLeaveOutAsItWas)
+{
+    TempFolder folder;
+    const std::string good = folder.File("good.tlv"), bad = folder.File("bad.tlv"), out = folder.File("out.tlv");
+    ASSERT_EQ(RunTool({"new", "300", "300", good}).Status, 0);
+    const std::string goodBytes = ReadFile(good);
+    std::string badBytes = goodBytes;
+    const std::size_t last = badBytes.rfind("\r\n1\t");
+    ASSERT_NE(last, std::string::npos);
+    badBytes[last + 2] = 'x';
+    const std::string kept = "kept\r\n";
+    const std::string inFolder = folder.File("sub");
+    ASSERT_EQ(::mkdir(inFolder.c_str(), 0755), 0);
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Untouched; // the file that must keep its bytes
+    };
+    const Case cases[] = {
+        {{"copy", bad, out}, out},
+        {{"resize", bad, out, "200", "310", "--anchor", "center", "--move-ring"}, out},
+        {{"copy", bad, bad}, bad},
+        {{"resize", bad, bad, "300", "300"}, bad},
+        {{"copy", bad, inFolder}, bad},
+        {{"resize", bad, inFolder, "9", "9"}, bad},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Args));
+        WriteFile(bad, badBytes);
+        WriteFile(out, kept);
+        const ToolRun run = RunTool(c.Args);
+        EXPECT_EQ(run.Status, 2) << run.Err;
+        EXPECT_NE(run.Err.find("Cell (299, 299)"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find("folder"), std::string::npos) << run.Err;
+        ExpectSameBytes(ReadFile(c.Untouched), c.Untouched == out ? kept : badBytes);
+        EXPECT_TRUE(TemporaryFiles(folder).empty()) << ::testing::PrintToString(TemporaryFiles(folder));
+    }
+
+    // In place, a good file is read whole while its replacement is written:
+    // LF line ends become the editor's CR LF.
+    std::string lf;
+    for (const char c : goodBytes)
+        if (c != '\r')
+            lf += c;
+    WriteFile(bad, lf);
+    ASSERT_EQ(RunTool({"copy", bad, bad}).Status, 0);
+    ExpectSameBytes(ReadFile(bad), goodBytes);
+    ASSERT_EQ(RunTool({"resize", good, out, "310", "290", "--anchor", "se"}).Status, 0);
+    const std::string resized = ReadFile(out);
+    ASSERT_EQ(RunTool({"resize", good, good, "310", "290", "--anchor", "se"}).Status, 0);
+    ExpectSameBytes(ReadFile(good), resized);
 }

@@ -1,12 +1,14 @@
 // copy: a map rewritten exactly as the editor saves it.
 #include "ToolCommand.h"
 
-#include "mapfile/MapFileIO.h"
+#include "mapfile/MapFileSave.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace talvor {
 
@@ -23,16 +25,35 @@ int RunCopy(const CopyArguments& args)
     if (args.Positional.size() != 2)
         return UsageFailure(Name, "copy takes IN and OUT");
     MapInput input(args.Positional[0]);
-    MapReadResult result;
-    if (!Load(input, result))
-        return FileRefused;
-    WarnCellsOffTheirLines(input.Name(), result);
-    const int status = RefuseOnFailure({"copy", input.Name()}, [&] {
-        const MapFileContents& map = result.Map;
-        Warn(SaveMapToPath(args.Positional[1], MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles}).Notes);
+    // IN's cells are written as they are read; a refusal of IN, found
+    // anywhere in it, comes before OUT's and leaves OUT as it was.
+    std::optional<MapCellStream> stream;
+    try {
+        input.OpenStream(stream);
+    } catch (const std::exception& error) {
+        return Fail(FileRefused, RefusalText(error, input.Name()));
+    }
+    const CommandStep step {"copy", input.Name(), StreamedMapSave::MemoryBytes()};
+    std::optional<StreamedMapSave> save;
+    const int made = RefuseOnFailure(step, [&] {
+        save.emplace(args.Positional[1]);
         return int{Success};
     });
-    return status == Success ? EndStatus(input.Name(), EndOf(result)) : status;
+    if (made != Success)
+        return made;
+    try {
+        const MapHeader& header = stream->Header();
+        save->Header(header.Name, header.Width, header.Height, header.CaptureTheFlag, header.Textures);
+        save->CellsOf(*stream);
+    } catch (const std::exception& error) {
+        return Fail(FileRefused, RefusalText(error, input.Name()));
+    }
+    WarnCellsOffTheirLines(input.Name(), *stream);
+    const int status = RefuseOnFailure(step, [&] {
+        Warn(save->Finish().Notes);
+        return int{Success};
+    });
+    return status == Success ? EndStatus(input.Name(), EndOf(*stream)) : status;
 }
 
 CommandRun Declare(CLI::App& command)

@@ -1,7 +1,7 @@
 // new: a map of a given size, floor ringed by indestructible walls.
 #include "ToolCommand.h"
 
-#include "mapfile/MapFileIO.h"
+#include "mapfile/MapFileSave.h"
 #include "mapfile/MapNames.h"
 #include "ToolSupport.h"
 
@@ -44,9 +44,8 @@ int RunNew(const NewArguments& args)
     std::int32_t width = 0, height = 0;
     if (!ParseExtent(positional[0], width) || !ParseExtent(positional[1], height))
         return UsageFailure(Name, "WIDTH and HEIGHT must be whole numbers from 1 to 9999");
-    return RefuseOnFailure({"make", positional[2], TileGrid::BytesFor(width, height)}, [&] {
-        const TileGrid grid = TileGrid::CreateReset(width, height);
-        Warn(SaveMapToPath(positional[2], MapFileView{args.Name, textures, args.CaptureTheFlag, grid}).Notes);
+    return RefuseOnFailure({"make", positional[2]}, [&] {
+        Warn(SaveNewMapToPath(positional[2], NewMapView{args.Name, textures, args.CaptureTheFlag}, width, height).Notes);
         return int{Success};
     });
 }

@@ -1,13 +1,15 @@
 // resize: a new size that keeps the cells, and says what it could not keep.
 #include "ToolCommand.h"
 
-#include "mapfile/MapFileIO.h"
+#include "mapfile/MapFileSave.h"
 #include "mapedit/MapResize.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace talvor {
 
@@ -63,16 +65,20 @@ int RunResize(const ResizeArguments& args)
     std::int32_t width = 0, height = 0;
     if (!ParseExtent(args.Positional[2], width) || !ParseExtent(args.Positional[3], height))
         return UsageFailure(Name, "WIDTH and HEIGHT must be whole numbers from 1 to 9999");
-    // The old map is read cell by cell into the new grid, so the only large
-    // block is the new grid, checked against free memory as copy's is.
-    return RefuseOnFailure({"resize", input.Name(), TileGrid::BytesFor(width, height)}, [&] {
+    // The old map is read as the new one is written, a column at a time:
+    // the memory held is the stream's and the writing's, whatever the size.
+    // A refusal of IN, found anywhere in it, comes before OUT's and leaves
+    // OUT as it was.
+    return RefuseOnFailure({"resize", input.Name(), MapCellStream::MemoryBytes + StreamedMapSave::MemoryBytes()}, [&] {
         std::optional<MapCellStream> old;
         input.OpenStream(old);
-        ResizeLosses losses;
-        const RingMode ring = args.MoveRing ? RingMode::MoveRing : args.Ring ? RingMode::Ring : RingMode::Keep;
-        const TileGrid grid = ResizeCells(*old, width, height, *anchor, ring, losses);
         const MapHeader& header = old->Header();
-        Warn(SaveMapToPath(output, MapFileView{header.Name, header.Textures, header.CaptureTheFlag, grid}).Notes);
+        StreamedMapSave save(output);
+        save.Header(header.Name, width, height, header.CaptureTheFlag, header.Textures);
+        const RingMode ring = args.MoveRing ? RingMode::MoveRing : args.Ring ? RingMode::Ring : RingMode::Keep;
+        const ResizeLosses losses =
+            ResizeCells(*old, width, height, *anchor, ring, [&](std::span<const TTile> cells) { save.Cells(cells); });
+        Warn(save.Finish().Notes);
         ReportLosses(losses, input.Name(), output);
         return EndStatus(input.Name(), EndOf(*old));
     });

@@ -103,11 +103,24 @@ int EndStatus(const std::string& path, const CellsEnd& end, int status)
     return EndedEarly;
 }
 
-void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result)
+namespace {
+
+void WarnOffTheirLines(const std::string& name, const std::string& text)
 {
-    const std::string text = CellsOffTheirLinesText(result);
     if (!text.empty())
         Warn("\"" + name + "\": " + text);
+}
+
+} // namespace
+
+void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result)
+{
+    WarnOffTheirLines(name, CellsOffTheirLinesText(result));
+}
+
+void WarnCellsOffTheirLines(const std::string& name, MapCellStream& stream)
+{
+    WarnOffTheirLines(name, CellsOffTheirLinesText(stream.OffTheirLines(), stream.Header().Height));
 }
 
 std::string StepFailureText(const CommandStep& step, const std::exception& error)

@@ -108,6 +108,7 @@ bool Load(MapInput& input, MapReadResult& result);
 // The warning for a file whose cells stop standing one a line (nothing
 // when they do not): the map is used as the file reads all the same.
 void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result);
+void WarnCellsOffTheirLines(const std::string& name, MapCellStream& stream);
 
 // "1 wall", "2 walls": a count of things with its noun.
 std::string Counted(std::uint64_t count, const std::string& thing);

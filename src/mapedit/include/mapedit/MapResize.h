@@ -4,6 +4,8 @@
 #include "mapcompare/ResizeAnchor.h"
 #include "mapdata/TileGrid.h"
 
+#include <functional>
+#include <span>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,15 +42,21 @@ enum class RingMode : std::uint8_t {
               // holds the reset wall
 };
 
-// The cells of `old` placed in a new grid of `width` x `height` by `anchor`,
+// The cells of `old` placed in a new map of `width` x `height` by `anchor`,
 // cut where the new map is smaller. The other cells are empty floor. With
 // RingMode::Ring the new map's outer ring is made of indestructible walls,
 // as a new map's is, over whatever cells landed there; with
 // RingMode::MoveRing also each cell of the old map's border that lands
 // inside the new ring and is stored as the reset wall (an indestructible
-// wall with every texture 0) becomes empty floor. `losses` learns what was
-// lost and how many old border cells were opened.
-TileGrid ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor, RingMode ring,
-                     ResizeLosses& losses);
+// wall with every texture 0) becomes empty floor.
+//
+// A resize moves every cell by the same offset, so the new map's cells
+// come in file order as the old map's are read: `column` is given each
+// column of the new map in turn (its cells valid until the next call),
+// while the old map is read a column at a time and never held whole.
+// Returns what was lost and how many old border cells were opened; throws
+// what reading `old` throws.
+ResizeLosses ResizeCells(MapCellStream& old, std::int32_t width, std::int32_t height, ResizeAnchor anchor,
+                         RingMode ring, const std::function<void(std::span<const TTile>)>& column);
 
 } // namespace talvor

@@ -5,6 +5,7 @@
 
 #include "mapfile/ByteIO.h"
 #include "mapfile/MapHeader.h"
+#include "mapfile/MapWriteQueue.h"
 #include "mapdata/TTile.h"
 
 #include <cstdint>
@@ -40,8 +41,7 @@ public:
 
 // Writes the merged map in the map file format: the header and the merged
 // cells as the editor writes them, the shared cells as their bytes stand (in
-// files the editor wrote, the same bytes). The writing runs on a thread of
-// its own, a few blocks behind, so reading and writing overlap.
+// files the editor wrote, the same bytes), through a MapWriteQueue.
 class MapFileTarget : public MergeTarget {
 public:
     explicit MapFileTarget(ByteSink& sink);
@@ -57,8 +57,7 @@ public:
     static std::uint64_t MemoryBytes();
 
 private:
-    class Writer;
-    std::unique_ptr<Writer> Writing;
+    std::unique_ptr<MapWriteQueue> Writing;
 };
 
 // Gives every piece to each of several targets.

@@ -48,6 +48,9 @@ public:
     // BatchCells), valid until the next call; empty after the last cell.
     // Throws MapFileError.
     std::span<const TTile> Next(std::size_t most = BatchCells);
+    // The same into `cells`, which the caller keeps (as many as fit, any
+    // number); returns how many it gave, 0 after the last cell.
+    std::size_t NextInto(std::span<TTile> cells);
     // Index of the next cell Next() gives.
     std::uint64_t Position() const { return Delivered; }
 
@@ -74,10 +77,18 @@ private:
     // stopping before a cell whose first token begins at or after
     // `stopOffset`. Returns how many it wrote (with a cell the file ends
     // inside). Does not move Delivered.
-    std::size_t ParseAt(std::size_t at, std::size_t count, std::uint64_t stopOffset);
+    std::size_t ParseAt(std::size_t at, std::size_t count, std::uint64_t stopOffset)
+    {
+        return ParseInto(Batch.data(), at, count, stopOffset);
+    }
     // Gives Batch[from, to) the reset contents of their cells, as a loaded
     // grid has them after an early end.
-    void ResetFrom(std::size_t from, std::size_t to);
+    void ResetFrom(std::size_t from, std::size_t to) { ResetIn(Batch.data(), from, to); }
+    // The same with `cells` (cell Delivered at cells[0]) in Batch's place.
+    std::size_t ParseInto(TTile* cells, std::size_t at, std::size_t count, std::uint64_t stopOffset);
+    void ResetIn(TTile* cells, std::size_t from, std::size_t to);
+    // Gives the next of at most `most` cells into `cells`.
+    std::size_t GiveInto(TTile* cells, std::size_t most);
 
     std::string Path;
     FileHandle File;

@@ -9,6 +9,8 @@
 
 namespace talvor {
 
+class MapCellStream;
+
 // Opens `path` and reads the map it holds. Refuses a path that cannot be
 // opened or is not a regular file (a folder, a pipe, a device), and a file
 // the reader refuses; the message names the path and, for a parse error, the
