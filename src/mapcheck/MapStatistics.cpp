@@ -182,15 +182,6 @@ MapReport Report(MapStatistics stats, std::vector<MapProblem> form, std::uint64_
 
 } // namespace
 
-MapReport ReportMap(const MapReadResult& result, std::uint64_t listed)
-{
-    const TileGrid& grid = result.Map.Tiles;
-    return Report(GridStatistics(result.Map, listed),
-                  FormProblems(result.TextureCount, grid.Empty() ? CellsOffLines {} : CellsOffLines {result.ShiftedLine, result.ShiftedCell},
-                               grid.Height()),
-                  listed);
-}
-
 MapReport ReportMap(MapCellStream& stream, std::uint64_t listed, CellsEnd& end)
 {
     const MapHeader& header = stream.Header();

@@ -669,12 +669,12 @@ private:
 
 } // namespace
 
-// A 1500 x 1500 map (an 86 MB grid) held whole inside a 64 MiB control
-// group: without the check a command is killed by the out-of-memory killer
-// while the cells are read; with it, every command that holds the grid
-// refuses with a message, and a map that fits still loads there. check and
-// render, which read the map as a stream (render holding only its image),
-// do their whole work there.
+// A 1500 x 1500 map (an 86 MB grid) inside a 64 MiB control group: without
+// the check a command is killed by the out-of-memory killer; with it, an
+// image too large for the group is refused with a message, and the editor's
+// Change Size and Load refuse the grid. check, copy and render, which read
+// the map as a stream (render holding only its image), do their whole work
+// there.
 TEST(MemoryLimits, LargeMapInASmallControlGroupIsRefusedNotKilled)
 {
     if (UnderAddressSanitizer)

@@ -144,8 +144,8 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
             newEnd = EndOf(walk ? walk->NewEnd() : *now);
         } else {
             // OLD and NEW are read through once to find where the resize put
-            // OLD, unless that is given; then OLD is held whole and NEW read
-            // again to compare.
+            // OLD, unless that is given; then both are read again, side by
+            // side a column at a time, to compare.
             DiffAlignment alignment{options.Offset, {}, options.Offset.has_value()};
             if (!options.Offset) {
                 // NEW read through a stream of its own: `now`, whose header

@@ -23,8 +23,8 @@ struct DiffOptions {
     std::optional<std::string> Png;                                    // draw NEW with the changes here
     int CellPixels = 0;                                                // the image's pixels a cell; 0: render's default
     DiffFormat Format = DiffFormat::Text;
-    // Where OLD lies in NEW; by default found, for maps of different sizes,
-    // as the anchor of the resize that made NEW from OLD.
+    // Where OLD lies in NEW; by default found from the cells, for maps of
+    // different sizes, wherever the resizes that made NEW from OLD put it.
     std::optional<CellOffset> Offset;
     // How the output names OLD and NEW (git's a/PATH and b/PATH); the paths
     // when empty.

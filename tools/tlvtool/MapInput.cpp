@@ -47,13 +47,6 @@ const MapBytes& MapInput::StandardInputBytes()
     return *HeldBytes;
 }
 
-MapReadResult MapInput::Load()
-{
-    if (!IsStandardInput())
-        return LoadMapFromPath(Argument);
-    return LoadMapFromBytes(StandardInputBytes(), Shown);
-}
-
 void MapInput::OpenStream(std::optional<MapCellStream>& stream)
 {
     if (IsStandardInput())

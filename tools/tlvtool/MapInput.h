@@ -27,10 +27,6 @@ public:
     // The path, or "<stdin>": what messages and reports call the map.
     const std::string& Name() const { return Shown; }
 
-    // The whole map, as LoadMapFromPath reads a file. Standard input is
-    // read into memory first (the memory checked as it grows), once.
-    // Throws MapFileError, NotEnoughMemory.
-    MapReadResult Load();
     // Opens a stream of its cells into `stream`, reading the header.
     void OpenStream(std::optional<MapCellStream>& stream);
 

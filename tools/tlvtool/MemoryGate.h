@@ -1,7 +1,7 @@
 #pragma once
 
 // Maps read at once by several threads each hold what their reading needs
-// (a stream of cells, a grid): they are read together only while that fits
+// (the streams of cells that read them): they are read together only while that fits
 // together in about half the memory the process could get when it began
 // (the rest for everything else the reading needs); a map that alone needs
 // more is read while no other is held, so that its own memory check speaks

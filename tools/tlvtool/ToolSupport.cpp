@@ -113,11 +113,6 @@ void WarnOffTheirLines(const std::string& name, const std::string& text)
 
 } // namespace
 
-void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result)
-{
-    WarnOffTheirLines(name, CellsOffTheirLinesText(result));
-}
-
 void WarnCellsOffTheirLines(const std::string& name, MapCellStream& stream)
 {
     WarnOffTheirLines(name, CellsOffTheirLinesText(stream.OffTheirLines(), stream.Header().Height));
@@ -137,16 +132,6 @@ std::string RefusalText(const std::exception& error, const std::string& name)
     return StepFailureText({"load", name}, error);
 }
 
-bool Load(MapInput& input, MapReadResult& result)
-{
-    try {
-        result = input.Load();
-        return true;
-    } catch (const std::exception& error) {
-        Fail(FileRefused, RefusalText(error, input.Name()));
-    }
-    return false;
-}
 
 std::string Counted(std::uint64_t count, const std::string& thing)
 {

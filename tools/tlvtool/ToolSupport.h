@@ -103,11 +103,8 @@ int EndStatus(const std::string& path, const CellsEnd& end, int status = Success
 // Why a map could not be read, as the tool reports it, from what the
 // reading threw: the reader's message, or the memory it lacked.
 std::string RefusalText(const std::exception& error, const std::string& name);
-// Loads or reports; returns false after printing the reader's message.
-bool Load(MapInput& input, MapReadResult& result);
 // The warning for a file whose cells stop standing one a line (nothing
 // when they do not): the map is used as the file reads all the same.
-void WarnCellsOffTheirLines(const std::string& name, const MapReadResult& result);
 void WarnCellsOffTheirLines(const std::string& name, MapCellStream& stream);
 
 // "1 wall", "2 walls": a count of things with its noun.

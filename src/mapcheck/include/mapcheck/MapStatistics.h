@@ -75,7 +75,7 @@ private:
 // The statistics of a whole grid, every cell added in file order.
 MapStatistics GridStatistics(const MapFileContents& map, std::uint64_t listed);
 
-// What check reports of a map read whole: its counts, and its problems in
+// What check reports of a map: its counts, and its problems in
 // the order they are reported, those of the file's form first (a negative
 // texture count, cells that stop standing one a line), each listing at most
 // `listed` cells.
@@ -83,9 +83,8 @@ struct MapReport {
     MapStatistics Stats;
     std::vector<MapProblem> Problems;
 };
-MapReport ReportMap(const MapReadResult& result, std::uint64_t listed);
-// The same of a map read as a stream (none of its cells given yet), without
-// a grid: every cell is added as it comes, the two halves of a large file at
+// Of a map read as a stream (none of its cells given yet), without a grid:
+// every cell is added as it comes, the two halves of a large file at
 // once (MapCellHalves). Throws the stream's MapFileError for a cell it
 // refuses. `end` learns where and whether the file ended early.
 MapReport ReportMap(MapCellStream& stream, std::uint64_t listed, CellsEnd& end);

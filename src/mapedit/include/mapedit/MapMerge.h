@@ -64,7 +64,8 @@ public:
 // Merges OURS and THEIRS, the two sides changed from BASE, into `target`;
 // the result is always a whole map. Throws MapFileError when a file is
 // refused or ended before all its cells (a merge would take the cells it
-// lacks for changes), NotEnoughMemory when a grid it needs will not fit.
+// lacks for changes), NotEnoughMemory when what it holds (buffers, the
+// alignment's samples) will not fit.
 MergeCounts MergeMaps(const MergeSources& sources, const MergeOptions& options, MergeTarget& target,
                       const MergeListener& listener);
 
