@@ -73,11 +73,6 @@ const std::string& Known(const std::string& name, const std::string& path)
     return name.empty() ? path : name;
 }
 
-std::string CellsText(std::uint64_t count)
-{
-    return std::to_string(count) + (count == 1 ? " cell" : " cells");
-}
-
 int Merge(const MergeRun& run, LineOutput& out)
 {
     const std::string& shown = run.Shown.empty() ? run.Output : run.Shown;
@@ -123,7 +118,7 @@ int Merge(const MergeRun& run, LineOutput& out)
     Warn(file.Replace());
     if (png)
         Warn(png->Replace());
-    std::string summary = shown + ": merged: " + CellsText(counts.Ours) + " from ours, " + std::to_string(counts.Theirs)
+    std::string summary = shown + ": merged: " + Counted(counts.Ours, "cell") + " from ours, " + std::to_string(counts.Theirs)
         + " from theirs, " + std::to_string(counts.Alike) + " changed alike on both sides; ";
     summary += counts.Conflicts == 0 ? std::string("no conflicts")
                                      : std::to_string(counts.Conflicts) + (counts.Conflicts == 1 ? " conflict" : " conflicts")
