@@ -895,3 +895,38 @@ TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
         << run.Err;
     EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";
 }
+
+// A thread that cannot start for want of address space (each reserves a
+// stack as large as the stack limit) is a shortage of memory like any
+// other: the command either does its work without it or refuses naming the
+// file and the memory, and leaves OUT as it was. The old map is large
+// enough that check reads it in two halves at once.
+TEST(MemoryLimits, AThreadThatCannotStartIsRefusedAsMemoryNamingTheFile)
+{
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    TempFolder folder;
+    const std::string large = folder.File("large.tlv"), out = folder.File("out.tlv");
+    ASSERT_EQ(RunTool({"new", "1500", "1500", large}).Status, 0);
+    WriteFile(out, "old contents");
+    RunOptions limited;
+    limited.Limits = {{RLIMIT_STACK, 256u << 20}, {RLIMIT_AS, 400u << 20}};
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", large},
+        {"copy", large, out},
+        {"resize", large, out, "1500", "1501"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = RunTool(args, limited);
+        ASSERT_NE(run.Status, -1) << "killed by signal " << run.Signal;
+        if (run.Status == 0)
+            continue;
+        EXPECT_EQ(run.Status, 2) << run.Err;
+        EXPECT_NE(run.Err.find("\"" + large + "\""), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("Not enough memory"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFile(out), "old contents");
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    }
+}
