@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -894,4 +895,76 @@ TEST(MemoryLimits, AddressSpaceLimitNamesTheFileTheStepAndTheMemory)
               std::string::npos)
         << run.Err;
     EXPECT_EQ(folder.Entries().size(), 2u) << "nothing was written";
+}
+
+// A thread that cannot start for want of address space (each reserves a
+// stack as large as the stack limit) is a shortage of memory like any
+// other: the command either does its work without it or refuses naming the
+// file and the memory, and leaves OUT as it was. The old map is large
+// enough that check reads it in two halves at once.
+TEST(MemoryLimits, AThreadThatCannotStartIsRefusedAsMemoryNamingTheFile)
+{
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    TempFolder folder;
+    const std::string large = folder.File("large.tlv"), out = folder.File("out.tlv");
+    ASSERT_EQ(RunTool({"new", "1500", "1500", large}).Status, 0);
+    WriteFile(out, "old contents");
+    RunOptions limited;
+    limited.Limits = {{RLIMIT_STACK, 256u << 20}, {RLIMIT_AS, 400u << 20}};
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", large},
+        {"copy", large, out},
+        {"resize", large, out, "1500", "1501"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = RunTool(args, limited);
+        ASSERT_NE(run.Status, -1) << "killed by signal " << run.Signal;
+        if (run.Status == 0)
+            continue;
+        EXPECT_EQ(run.Status, 2) << run.Err;
+        EXPECT_NE(run.Err.find("\"" + large + "\""), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("Not enough memory"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFile(out), "old contents");
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    }
+}
+
+// Where the system lets this process start no thread at all (clone3 fails
+// as when the process limit is reached), each command still ends with a
+// message and its status, never with an abort.
+TEST(MemoryLimits, NoThreadCanStartEndsEachCommandWithAMessage)
+{
+    TempFolder folder;
+    const std::string large = folder.File("large.tlv"), small = folder.File("small.tlv"), out = folder.File("out.tlv");
+    ASSERT_EQ(RunTool({"new", "1500", "1500", large}).Status, 0);
+    ASSERT_EQ(RunTool({"new", "20", "20", small}).Status, 0);
+    WriteFile(out, "old contents");
+    RunOptions lacking;
+    lacking.Failing = {{.Number = SYS_clone3, .Error = EAGAIN}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", small},
+        {"check", large},
+        {"check", small, large, "--jobs", "2"},
+        {"copy", large, out},
+        {"resize", large, out, "1500", "1501"},
+        {"new", "1500", "1500", out},
+        {"render", large, folder.File("out.png")},
+        {"textconv", large},
+        {"diff", large, large},
+        {"diff", small, large},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1].substr(args[1].rfind('/') + 1));
+        const ToolRun run = RunTool(args, lacking);
+        EXPECT_NE(run.Status, -1) << "killed by signal " << run.Signal << ": " << run.Err;
+        if (run.Status == 2) {
+            EXPECT_NE(run.Err.find("\"" + args[1] + "\""), std::string::npos) << run.Err;
+        }
+        const std::string kept = ReadFile(out);
+        EXPECT_TRUE(kept == "old contents" || kept.rfind("Name\r\n1500\r\n", 0) == 0) << kept.substr(0, 40);
+        EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
+    }
 }
