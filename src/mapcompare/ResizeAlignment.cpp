@@ -6,6 +6,7 @@
 #include <array>
 #include <exception>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -303,21 +304,26 @@ std::optional<ResizeFit> FindResizeOffset(MapCellStream& old, MapCellStream& res
     const std::uint64_t mask = share - 1;
     std::vector<Sample> oldSamples, newSamples;
     std::exception_ptr oldFailure, newFailure;
-    {
-        std::thread reading([&] {
-            try {
-                oldSamples = Collect(old, mask);
-            } catch (...) {
-                oldFailure = std::current_exception();
-            }
-        });
+    auto readOld = [&] {
         try {
-            newSamples = Collect(resized, mask);
+            oldSamples = Collect(old, mask);
         } catch (...) {
-            newFailure = std::current_exception();
+            oldFailure = std::current_exception();
         }
-        reading.join();
+    };
+    std::thread reading;
+    try {
+        reading = std::thread(readOld);
+    } catch (const std::system_error&) {
+        readOld(); // no thread to spare: one after the other
     }
+    try {
+        newSamples = Collect(resized, mask);
+    } catch (...) {
+        newFailure = std::current_exception();
+    }
+    if (reading.joinable())
+        reading.join();
     if (oldFailure)
         std::rethrow_exception(oldFailure);
     if (newFailure)

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace talvor {
@@ -15,7 +16,15 @@ namespace talvor {
 class BatchReader {
 public:
     // `fill` reads the next batch into its argument; false after the last.
-    explicit BatchReader(std::function<bool(ReadBatch&)> fill) : Fill(std::move(fill)), Thread([this] { Read(); }) {}
+    // Where the system starts no thread, the batches are read as they are
+    // taken.
+    explicit BatchReader(std::function<bool(ReadBatch&)> fill) : Fill(std::move(fill))
+    {
+        try {
+            Thread = std::thread([this] { Read(); });
+        } catch (const std::system_error&) {
+        }
+    }
     ~BatchReader()
     {
         {
@@ -23,13 +32,18 @@ public:
             Stopping = true;
         }
         Changed.notify_all();
-        Thread.join();
+        if (Thread.joinable())
+            Thread.join();
     }
 
     // The next batch (empty after the last), or the reading's refusal;
     // `done` is the batch taken before, whose memory is used again.
     ReadBatch Take(ReadBatch done)
     {
+        if (!Thread.joinable()) {
+            ReadBatch batch = std::move(done);
+            return Fill(batch) ? batch : ReadBatch {};
+        }
         std::unique_lock lock(Mutex);
         Free.push_back(std::move(done));
         Changed.notify_all();
@@ -88,7 +102,7 @@ private:
     std::exception_ptr Failure;
     bool Finished = false;
     bool Stopping = false;
-    std::thread Thread; // last: it starts once the rest is ready
+    std::thread Thread; // last: it starts once the rest is ready (none: read as taken)
 };
 
 ReadAheadCells::ReadAheadCells(std::int32_t height) : Height(static_cast<std::uint64_t>(height)) {}

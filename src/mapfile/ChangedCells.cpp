@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -209,7 +210,13 @@ std::uint64_t ChangedCellWalk::Run(const std::function<void(const CellChange&)>&
         WalkChanges(head, list);
         return count;
     }
-    Tail = std::make_unique<SecondHalf>(Old, New, Options);
+    try {
+        Tail = std::make_unique<SecondHalf>(Old, New, Options);
+    } catch (const std::system_error&) {
+        // No thread for the second half: one walks the whole.
+        WalkChanges(head, list);
+        return count;
+    }
     try {
         // Until the split is known, the first quarter is safe to read.
         head.SetEnd(cells / 4);

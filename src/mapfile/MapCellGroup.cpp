@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -213,8 +214,15 @@ MapCellGroup::Batch MapCellGroup::NextOfEach(std::size_t most)
     };
     if (most >= Tune.ThreadedCells) {
         std::vector<std::jthread> readers;
-        for (std::size_t k = 1; k < Count; ++k)
-            readers.emplace_back(take, k);
+        std::size_t k = 1;
+        try {
+            for (; k < Count; ++k)
+                readers.emplace_back(take, k);
+        } catch (const std::system_error&) {
+            // No more threads: the rest are read here.
+        }
+        for (; k < Count; ++k)
+            take(k);
         take(0);
     } else {
         for (std::size_t k = 0; k < Count; ++k)

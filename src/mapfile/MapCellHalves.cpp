@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace talvor {
@@ -114,7 +115,13 @@ bool MapCellHalves::Run(const Sink& first, const Sink& second)
         ReadTo(Head, cells, first);
         return false;
     }
-    Tail = std::make_unique<SecondHalf>(Head, second);
+    try {
+        Tail = std::make_unique<SecondHalf>(Head, second);
+    } catch (const std::system_error&) {
+        // No thread for the second half: one reads the whole.
+        ReadTo(Head, cells, first);
+        return false;
+    }
     try {
         // Until the split is known, the first quarter is safe to read.
         ReadTo(Head, cells / 4, first);

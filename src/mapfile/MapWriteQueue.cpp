@@ -11,6 +11,8 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#include "system/Threads.h"
 #include <vector>
 
 namespace talvor {
@@ -36,7 +38,7 @@ public:
         std::size_t Used = 0;
     };
 
-    explicit WriteThread(ByteSink& sink) : Sink(sink), Thread([this] { Run(); }) {}
+    explicit WriteThread(ByteSink& sink) : Sink(sink), Thread(StartThread([this] { Run(); })) {}
     ~WriteThread() override
     {
         {
@@ -139,7 +141,7 @@ private:
 
 class MapWriteQueue::Worker {
 public:
-    explicit Worker(ByteSink& sink) : Sink(sink), Copy(CopyBlock), Thread([this] { Run(); }) {}
+    explicit Worker(ByteSink& sink) : Sink(sink), Copy(CopyBlock), Thread(StartThread([this] { Run(); })) {}
     ~Worker()
     {
         {

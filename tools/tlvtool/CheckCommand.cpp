@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace talvor {
@@ -214,8 +215,14 @@ int RunCheck(const CheckArguments& args)
     };
     {
         std::vector<std::jthread> workers;
-        for (std::size_t t = 0; t < threads; ++t)
-            workers.emplace_back(work);
+        try {
+            for (std::size_t t = 0; t < threads; ++t)
+                workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those started check every file.
+        }
+        if (workers.empty())
+            work(); // no thread at all: the files are checked here, in turn
         output.WriteAll();
     }
     int status = Success;
