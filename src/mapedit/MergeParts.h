@@ -192,8 +192,18 @@ private:
 // list removed.
 class CellWalk {
 public:
+    CellWalk(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures)
+        : Maps(sources, BaseStream::Opened), Options(options), Textures(textures)
+    {
+    }
     virtual ~CellWalk() = default;
     virtual bool Run(MergeTarget& target, MergeCounts& counts, const MergeListener* listener) = 0;
+
+protected:
+    // The three maps, opened anew for each walk.
+    Sides Maps;
+    const MergeOptions& Options;
+    const TextureMerge& Textures;
 };
 
 // Three maps of one size, streamed side by side.

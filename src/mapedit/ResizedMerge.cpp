@@ -18,7 +18,7 @@ class OneResized : public CellWalk {
 public:
     OneResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
                const ResizePlan& plan)
-        : Maps(sources, BaseStream::Opened), Options(options), Textures(textures), Plan(plan)
+        : CellWalk(sources, options, textures), Plan(plan)
     {
     }
 
@@ -61,9 +61,6 @@ public:
     }
 
 private:
-    Sides Maps;
-    const MergeOptions& Options;
-    const TextureMerge& Textures;
     ResizePlan Plan;
 };
 
@@ -75,7 +72,7 @@ class BothResized : public CellWalk {
 public:
     BothResized(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures,
                 const ResizePlan& plan)
-        : Maps(sources, BaseStream::Opened), Options(options), Textures(textures), Plan(plan)
+        : CellWalk(sources, options, textures), Plan(plan)
     {
     }
 
@@ -126,9 +123,6 @@ public:
     }
 
 private:
-    Sides Maps;
-    const MergeOptions& Options;
-    const TextureMerge& Textures;
     ResizePlan Plan;
 };
 

@@ -12,7 +12,7 @@ namespace {
 class SameSize : public CellWalk {
 public:
     SameSize(const MergeSources& sources, const MergeOptions& options, const TextureMerge& textures)
-        : Maps(sources, BaseStream::Opened), Options(options), Textures(textures)
+        : CellWalk(sources, options, textures)
     {
     }
 
@@ -48,11 +48,6 @@ public:
         Maps.RequireWhole();
         return step.UsesRemoved();
     }
-
-private:
-    Sides Maps;
-    const MergeOptions& Options;
-    const TextureMerge& Textures;
 };
 
 } // namespace

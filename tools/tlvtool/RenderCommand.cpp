@@ -105,9 +105,7 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
     }
     const MapHeader& header = stream->Header();
     const CellsOffLines offLines = stream->OffTheirLines();
-    const std::string offLinesText = CellsOffTheirLinesText(offLines, header.Height);
-    if (!offLinesText.empty())
-        Warn("\"" + input.Name() + "\": " + offLinesText);
+    WarnCellsOffTheirLines(input.Name(), *stream);
     if (selectOutside)
         return UsageFailure(Name, "--select " + std::to_string(options.Select->first) + ","
                                       + std::to_string(options.Select->second) + " lies outside the "
@@ -125,7 +123,7 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
         if (!render.Image) // says why it was not drawn
             RequireImageMemory(header.Width, header.Height, options.CellPixels);
         // The first cell off its line is a problem check lists by cell too.
-        if (problems && !offLinesText.empty()) {
+        if (problems && offLines.Line != 0) {
             const auto height = static_cast<std::uint64_t>(header.Height);
             render.Image->Mark(static_cast<std::int32_t>(offLines.Cell / height),
                                static_cast<std::int32_t>(offLines.Cell % height));
