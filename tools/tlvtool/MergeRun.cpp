@@ -5,9 +5,9 @@
 #include "LineOutput.h"
 #include "mapfile/MapFileIO.h"
 #include "mapedit/MapMerge.h"
-#include "MergeReport.h"
+#include "maprecords/ConflictWords.h"
 #include "mapview/PngWriter.h"
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 #include "ToolSupport.h"
 
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include "LineOutput.h"
 #include "mapfile/MapCellStream.h"
 #include "mapfile/MapFileTypes.h"
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>

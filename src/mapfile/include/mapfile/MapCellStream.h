@@ -42,6 +42,9 @@ public:
     std::uint64_t NextTokenOffset();
 
     const MapHeader& Header() const { return Head; }
+    // What messages call the file: the path it was opened by, or the name
+    // given with its bytes.
+    const std::string& Name() const { return Path; }
     std::uint64_t CellCount() const { return Cells; }
 
     // The next cells in file order (up to `most` of them, at most
