@@ -51,14 +51,14 @@ OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown)
     // O_NONBLOCK so that opening a FIFO cannot wait for a writer forever.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0)
-        throw MapFileError(SystemErrorText("Cannot open", name, errno));
+        throw MapFileError::System("open", name, errno);
     struct stat info {};
     if (fstat(file.Get(), &info) != 0)
-        throw MapFileError(SystemErrorText("Cannot open", name, errno));
+        throw MapFileError::System("open", name, errno);
     if (S_ISDIR(info.st_mode))
-        throw MapFileError("Cannot open \"" + name + "\": it is a folder, not a map file");
+        throw MapFileError::Refused(name, "it is a folder, not a map file", EISDIR);
     if (!S_ISREG(info.st_mode))
-        throw MapFileError("Cannot open \"" + name + "\": it is not a regular file");
+        throw MapFileError::Refused(name, "it is not a regular file");
     const int flags = fcntl(file.Get(), F_GETFL);
     if (flags >= 0)
         fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -116,7 +116,10 @@ MapReadResult LoadMapFromBytes(const MapBytes& bytes, const std::string& name, P
             throw OperationCancelled();
         return result;
     } catch (const NotEnoughMemory& error) {
-        throw MapFileError("Cannot load \"" + name + "\": " + error.what());
+        MapFileError refusal("Cannot load \"" + name + "\": " + error.what());
+        refusal.Path = name;
+        refusal.MemoryShort = true;
+        throw refusal;
     } catch (const MapFileError& error) {
         throw LocatedMapError(name, error, bytes);
     }

@@ -26,6 +26,13 @@ public:
     // The file it concerns, once the reader that names it in the message
     // has placed it (empty before).
     std::string Path;
+    // The memory the reading needed would not fit (the message says how much).
+    bool MemoryShort = false;
+
+    // "Cannot VERB "PATH": the system's reason for `error`", naming the file.
+    static MapFileError System(const std::string& verb, const std::string& path, int error);
+    // A refusal of the file as a whole (a folder, a device), naming it.
+    static MapFileError Refused(const std::string& path, const std::string& why, int error = 0);
 };
 
 // The user stopped a long load or save.
