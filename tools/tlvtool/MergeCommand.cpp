@@ -93,7 +93,8 @@ const char* const Summary =
     "conflict as\n"
     "\"OUT:X,Y: conflict: ours ..., theirs ..., base ...\", then a summary.\n"
     "OUT is always a whole map; exit 0 merged cleanly, 1 conflicts, 2 a map\n"
-    "refused (nothing written). OUT may be OURS.";
+    "refused (nothing written). OUT may be OURS. On a terminal a last line\n"
+    "gives the editor command that opens OUT at the first conflicting cell.";
 
 } // namespace
 

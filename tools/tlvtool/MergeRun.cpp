@@ -1,6 +1,7 @@
 #include "MergeRun.h"
 
 #include "mapview/DiffImage.h"
+#include "EditorCommand.h"
 #include "safefile/FileReplacement.h"
 #include "LineOutput.h"
 #include "mapfile/MapFileIO.h"
@@ -104,8 +105,11 @@ int Merge(const MergeRun& run, LineOutput& out)
     MergeOptions options;
     options.PreferTheirs = run.PreferTheirs;
     options.Offset = run.Offset;
+    std::optional<MergePlace> firstCell; // of the conflicts in cells
     const MergeCounts counts = MergeMaps(sources, options, target,
                                          [&](const MergeConflict& conflict) {
+                                             if (conflict.What == MergeConflict::Kind::Cell && !firstCell)
+                                                 firstCell = conflict.Place;
                                              const std::string where = ConflictPlace(conflict);
                                              out.Line(TerminalText(shown + (where.empty() ? ": " : ":" + where + ": ")
                                                                    + ConflictText(conflict)));
@@ -124,6 +128,8 @@ int Merge(const MergeRun& run, LineOutput& out)
                                      : std::to_string(counts.Conflicts) + (counts.Conflicts == 1 ? " conflict" : " conflicts")
                                            + (run.PreferTheirs ? ", theirs kept" : ", ours kept");
     out.Line(TerminalText(summary));
+    if (firstCell && ReadOnTerminal(stdout))
+        out.Line(EditorCommandLine(shown, firstCell->X, firstCell->Y, "conflict"));
     return counts.Conflicts == 0 ? int{Success} : int{MergeConflicts};
 }
 

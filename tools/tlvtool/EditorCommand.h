@@ -1,0 +1,25 @@
+#pragma once
+
+// The editor command that opens a map at a cell, for the last line of a
+// report that a person reads on a terminal.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace talvor {
+
+// `word` as the shell reads it back: as it is when it holds only characters
+// the shell leaves alone, else in single quotes, or as $'...' with \xHH for
+// bytes a terminal must not be sent.
+std::string ShellWord(const std::string& word);
+
+// "open the first in the editor: talvor-editor 'FILE:X,Y'", the first of
+// `what` being the cell the command opens.
+std::string EditorCommandLine(const std::string& file, std::int32_t x, std::int32_t y, const std::string& what);
+
+// Whether `stream` is a terminal, where a person reads it; scripts that
+// read a report through a pipe or a file never get the line.
+bool ReadOnTerminal(std::FILE* stream);
+
+} // namespace talvor
