@@ -60,9 +60,10 @@ const ToolForm Forms[] = {
 };
 
 const char* const Summary =
-    "diff as git's external diff driver. It exits 0 whatever the maps hold,\n"
-    "so that git goes on: a side that is not a readable map (conflict\n"
-    "markers, a cut file) is a line of the output that names it and why.\n"
+    "diff as git's external diff driver: what diff prints, the counts last.\n"
+    "It exits 0 whatever the maps hold, so that git goes on: a side that is\n"
+    "not a readable map (conflict markers, a cut file) is a line of the\n"
+    "output that names it and why.\n"
     "git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
     "*.tlv -text diff=tlv merge=tlv";
 

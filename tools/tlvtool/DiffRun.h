@@ -13,8 +13,8 @@ namespace talvor {
 
 enum class DiffFormat {
     Text, // diff's lines, then the counts
-    Git,  // under git's own header: the lines without the counts; a map
-          // that cannot be read, or ended early, is a line of the output
+    Git,  // under git's own header: the lines and the counts; a map that
+          // cannot be read, or ended early, is a line of the output
     Json, // JSON Lines
 };
 
