@@ -2,12 +2,13 @@
 #include "ToolCommand.h"
 
 #include "DiffRun.h"
-#include "mapfile/MapCellStream.h"
+#include "MapInput.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 
 namespace talvor {
 
@@ -30,8 +31,10 @@ int RunDiffGit(const std::vector<std::string>& git)
     if (added || deleted) {
         const std::string& label = added ? newLabel : oldLabel;
         try {
-            const MapCellStream map(added ? newFile : oldFile);
-            const MapHeader& header = map.Header();
+            MapInput input(added ? newFile : oldFile);
+            std::optional<MapCellStream> map;
+            input.OpenStream(map);
+            const MapHeader& header = map->Header();
             PrintLine(stdout, std::string(added ? "Added map: " : "Deleted map: ") + header.Name + ", "
                                   + std::to_string(header.Width) + " x " + std::to_string(header.Height));
         } catch (const std::exception& error) {
