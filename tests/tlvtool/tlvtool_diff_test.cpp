@@ -342,8 +342,13 @@ TEST(TlvtoolDiff, ReadableOutput)
           "a/m.tlv: not shown as a map: Cannot load \"{old}\", line 3, column 1: The file ends before the map "
           "height (byte offset 7)"}},
         {"git: cells cut short", MapText{}.Text(), Changed([](MapText& m) { m.Cells.resize(5); }).Text(), {git}, 0,
-         {"tlvtool diff a/m.tlv b/m.tlv",
+         {"tlvtool diff a/m.tlv b/m.tlv", NoHeader, NoTextures, "Changed cells: 0 of 9",
           "\"b/m.tlv\" ended after 5 of 9 cells; the missing cells have their reset contents"}},
+        // git's header, then what diff prints, the counts last.
+        {"git: a resize", varied, "", {git}, 0,
+         {"tlvtool diff a/m.tlv b/m.tlv", "Size: 8 x 7 -> 11 x 9", "Offset: 3,2 (anchor se)", "4,4: Spawn 0 -> 1",
+          "Header changes: 1", NoTextures, "Changed cells: 1 of 56", "Cells only in OLD: 0", "Cells only in NEW: 43"},
+         {"11", "9", "--anchor", "se"}, {4, 4}},
         {"git: an added file that is not a map", "", "not a map\n", {git, "added"}, 0,
          {"tlvtool diff a/m.tlv b/m.tlv",
           "b/m.tlv: not shown as a map: Cannot load \"{new}\", line 1, column 5: Expected the map width (a "
