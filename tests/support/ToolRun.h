@@ -61,6 +61,8 @@ struct RunOptions {
     std::optional<std::string> Input;            // bytes on stdin, through a pipe (at most 64 KiB)
     std::string InputFile;                       // a file to read stdin from
     std::vector<std::string> Unset;              // environment variables the program does not get
+    std::vector<std::string> Environment;        // NAME=VALUE settings the program gets besides
+    std::string Folder;                          // the working folder to run in, instead of the test's
 };
 
 // Makes the calls fail for this process and what it executes. False when
@@ -146,6 +148,10 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
         }
         for (const std::string& name : options.Unset)
             ::unsetenv(name.c_str());
+        for (const std::string& setting : options.Environment)
+            ::putenv(const_cast<char*>(setting.c_str()));
+        if (!options.Folder.empty() && ::chdir(options.Folder.c_str()) != 0)
+            ::_exit(124);
         if (!options.Failing.empty() && !MakeCallsFail(options.Failing))
             ::_exit(123);
         ::alarm(options.TimeoutSeconds);

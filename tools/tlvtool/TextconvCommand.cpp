@@ -141,7 +141,8 @@ const char* const Summary =
     "Print FILE as text for git's diff, log -p, show and blame: the header,\n"
     "then one line per cell in file order, \"X,Y\" and the cell in words with\n"
     "texture and power-up names. A file that is not a map is shown as far as\n"
-    "it reads, then as it stands, with exit status 0 so that git goes on:\n"
+    "it reads, then as it stands, with exit status 0 so that git goes on. Set\n"
+    "up with tlvtool git-setup, or by hand with\n"
     "git config diff.tlv.textconv 'tlvtool textconv'";
 
 } // namespace
