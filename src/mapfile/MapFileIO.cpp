@@ -1,6 +1,7 @@
 #include "mapfile/MapFileIO.h"
 
 #include "mapfile/ByteIO.h"
+#include "mapfile/ConflictMarkers.h"
 #include "safefile/FileReplacement.h"
 #include "mapfile/MapCellStream.h"
 #include "mapfile/MapReader.h"
@@ -88,6 +89,16 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error,
         MapFileError placed = error;
         placed.Path = path;
         return placed;
+    }
+    // A text merge's markers are why the file does not parse, whatever the
+    // reader found at them; only a refused file is searched for them.
+    if (const std::optional<std::uint64_t> markers = ConflictMarkersLine(bytes)) {
+        MapFileError merged("Cannot load \"" + path + "\": " + ConflictMarkersText(path, *markers), error.ByteOffset);
+        merged.CellIndex = error.CellIndex;
+        merged.Path = path;
+        merged.Line = *markers;
+        merged.Column = 1;
+        return merged;
     }
     std::optional<TextPosition> position;
     try {

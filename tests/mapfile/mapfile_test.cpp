@@ -1,3 +1,4 @@
+#include "mapfile/ConflictMarkers.h"
 #include "mapfile/EarlyEnd.h"
 #include "mapfile/MapCellHalves.h"
 #include "mapfile/MapCellStream.h"
@@ -439,6 +440,95 @@ TEST(MapFileIO, LoadRefusalNamesPathLineAndColumn)
     }
     EXPECT_THROW(LoadMapFromPath(folder.File("missing.tlv")), MapFileError);
     EXPECT_THROW(LoadMapFromPath(folder.Path), MapFileError);
+}
+
+// A file git merged as text is refused with what happened and where: the
+// first line that begins with git's seven '<' and a space or the line's
+// end. Other angle brackets are the reader's usual refusal.
+TEST(MapFileIO, RefusalNamesATextMergesConflictMarkers)
+{
+    const std::string header = "Name\r\n3\r\n1\r\n0\r\n\r\n0\r\n\r\n"; // lines 1 to 7
+    const std::string cell = "1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    std::string far; // the marker after the first 64 KiB the search reads
+    while (far.size() < (1u << 16) + 100)
+        far += "\r\n";
+    const std::uint64_t farLine = 9 + far.size() / 2; // after the header, a cell and the empty lines
+    const struct {
+        const char* What;
+        std::string Bytes;
+        std::uint64_t Line; // 0: no markers named
+    } cases[] = {
+        {"among the cells", header + cell + "<<<<<<< HEAD\r\n" + cell + "=======\r\n" + cell + ">>>>>>> other\r\n" + cell, 9},
+        {"in the header", "<<<<<<< ours\nName\n=======\nDuel\n>>>>>>> theirs\n3\n1\n0\n\n0\n\n", 1},
+        {"a marker with no label, last in the file", header + cell + "<<<<<<<", 9},
+        {"past the first block read", header + cell + far + "<<<<<<< HEAD\n", farLine},
+        {"eight angle brackets", header + cell + "<<<<<<<< HEAD\r\n" + cell + cell, 0},
+        {"not at a line's start", header + cell + " <<<<<<< HEAD\r\n" + cell + cell, 0},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("big hall.tlv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(path, c.Bytes);
+        try {
+            LoadMapFromPath(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const MapFileError& error) {
+            const std::string message = error.what();
+            if (c.Line == 0) {
+                EXPECT_EQ(message.find("conflict markers"), std::string::npos) << message;
+                EXPECT_NE(message.find("but found \"<"), std::string::npos) << message;
+                continue;
+            }
+            EXPECT_EQ(message, "Cannot load \"" + path + "\": the file holds a text merge's conflict markers at "
+                               "line " + std::to_string(c.Line) + " (git merged it as text; run \"tlvtool git-setup\" "
+                               "once in this clone, then \"git checkout -m '" + path + "'\" to merge it again "
+                               "as a map)");
+            EXPECT_EQ(error.Line, c.Line);
+            EXPECT_EQ(error.Column, 1u);
+            EXPECT_EQ(error.Path, path);
+        }
+    }
+    // A name that is no file, as standard input's, gets no command to paste.
+    for (const std::string name : {"<stdin>", "big hall.tlv (theirs)"}) {
+        try {
+            LoadMapFromBytes(MemoryBytes(cases[0].Bytes), folder.File(name));
+            ADD_FAILURE() << "loaded";
+        } catch (const MapFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("at line 9 (git merged it as text; run \"tlvtool git-setup\" once "
+                                                     "in this clone, then \"git checkout -m\" on the map's path to merge"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// A word a shell reads back as it was, whatever it holds.
+TEST(ShellWord, QuotesWhatAShellWouldSplitOrExpand)
+{
+    EXPECT_EQ(ShellWord("/usr/bin/tlvtool"), "/usr/bin/tlvtool");
+    for (const std::string word : {"/home/a b/tlvtool", "it's", "$HOME", "a\"b", "x;y", "", "*"}) {
+        SCOPED_TRACE(word);
+        const std::string quoted = ShellWord(word);
+        EXPECT_EQ(quoted.front(), '\'');
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(pipe[1], 1);
+            ::execl("/bin/sh", "sh", "-c", ("printf %s " + quoted).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe[1]);
+        std::string echoed;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            echoed.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipe[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(echoed, word);
+    }
 }
 
 // Large files are read by two threads; every layout must read as with one.

@@ -205,6 +205,26 @@ TEST_F(LoadSaveTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
     }
 }
 
+// A map git merged as text: Load refuses it as any reader does, with what
+// happened, the line, and how to merge it again as a map.
+TEST_F(LoadSaveTest, LoadNamesATextMergesConflictMarkers)
+{
+    ChangeSize(20, 20);
+    const std::string path = Folder.File("merged.tlv");
+    std::string text = "Merged\r\n2\r\n2\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    text += "<<<<<<< HEAD\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n=======\r\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n>>>>>>> art\r\n";
+    text += "1\t0\t0\t0\t0\t0\t0\t1\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    WriteFile(path, text);
+    Load(path);
+    ASSERT_EQ(Recorder.Errors().size(), 1u);
+    EXPECT_NE(Recorder.Errors()[0].find("Cannot load \"" + path + "\": the file holds a text merge's conflict markers "
+                                        "at line 9 (git merged it as text; run \"tlvtool git-setup\" once in this "
+                                        "clone, then \"git checkout -m " + path + "\" to merge it again as a map)"),
+              std::string::npos)
+        << Recorder.Errors()[0];
+    EXPECT_EQ(F->MapWidth, 20); // the map in the window stays
+}
+
 TEST_F(LoadSaveTest, ShortFileLoadsWhatItHasShowsItAndWarns)
 {
     // 3 x 3, the first two cells floor with lava, then the file ends.
