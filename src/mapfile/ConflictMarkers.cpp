@@ -47,16 +47,39 @@ std::optional<std::uint64_t> ConflictMarkersLine(const MapBytes& bytes)
 std::string ShellWord(const std::string& word)
 {
     bool plain = !word.empty();
+    bool control = false;
     for (const char c : word) {
         const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
                           || std::string_view("/._-+,:@%=").find(c) != std::string_view::npos;
         plain = plain && safe;
+        const auto byte = static_cast<unsigned char>(c);
+        control = control || byte < 0x20 || byte == 0x7f;
     }
     if (plain)
         return word;
-    std::string quoted = "'";
-    for (const char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    if (!control) {
+        std::string quoted = "'";
+        for (const char c : word)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+    // Control bytes would be taken as they are, or shown as something else,
+    // inside plain quotes: $'...' names each one.
+    static const char hex[] = "0123456789abcdef";
+    std::string quoted = "$'";
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\'') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte >= 0x20 && byte != 0x7f) {
+            quoted += c;
+        } else {
+            quoted += "\\x";
+            quoted += hex[byte >> 4];
+            quoted += hex[byte & 15];
+        }
+    }
     return quoted + "'";
 }
 

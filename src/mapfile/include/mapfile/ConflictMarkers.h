@@ -23,7 +23,8 @@ std::optional<std::uint64_t> ConflictMarkersLine(const MapBytes& bytes);
 std::string ConflictMarkersText(const std::string& path, std::uint64_t line);
 
 // `word` as a POSIX shell reads it back as one word: as it is when it holds
-// only characters a shell leaves alone, otherwise in single quotes.
+// only characters a shell leaves alone, otherwise in single quotes, or as
+// $'...' with \xHH for control bytes, which a terminal must not be sent.
 std::string ShellWord(const std::string& word);
 
 } // namespace talvor
