@@ -83,6 +83,23 @@ std::string CellsOffTheirLinesText(const CellsOffLines& off, std::int32_t height
            + std::to_string(off.Cell % rows) + ") on, each cell may be read from its neighbours' fields";
 }
 
+std::string CellsOffLinesNote(std::uint64_t line)
+{
+    return " (the cells stop being one per line at line " + std::to_string(line) + ": a field is missing or extra there)";
+}
+
+MapFileError WithCellsOffLines(const MapFileError& error, std::uint64_t line)
+{
+    if (line == 0 || line >= error.Line || (error.ShiftedLine != 0 && error.ShiftedLine <= line))
+        return error;
+    std::string message = error.what();
+    if (error.ShiftedLine != 0)
+        message.resize(message.size() - CellsOffLinesNote(error.ShiftedLine).size());
+    MapFileError noted = error.WithMessage(message + CellsOffLinesNote(line));
+    noted.ShiftedLine = line;
+    return noted;
+}
+
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes)
 {
     if (error.ByteOffset == MapFileError::NoOffset) {
@@ -111,11 +128,21 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error,
                          error.ByteOffset);
     located.CellIndex = error.CellIndex;
     located.Path = path;
-    if (position) {
-        located.Line = position->Line;
-        located.Column = position->Column;
+    located.ShiftedCell = error.ShiftedCell;
+    located.ShiftedOffset = error.ShiftedOffset;
+    if (!position)
+        return located;
+    located.Line = position->Line;
+    located.Column = position->Column;
+    if (error.ShiftedCell == MapFileError::NoOffset)
+        return located;
+    std::uint64_t shiftedLine = 0;
+    try {
+        shiftedLine = PositionOf(bytes, error.ShiftedOffset).Line;
+    } catch (const MapFileError&) {
+        // As above: the message goes without the note.
     }
-    return located;
+    return WithCellsOffLines(located, shiftedLine);
 }
 
 MapReadResult LoadMapFromBytes(const MapBytes& bytes, const std::string& name, ProgressSink* progress)

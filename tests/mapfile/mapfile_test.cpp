@@ -1,5 +1,6 @@
 #include "mapfile/ConflictMarkers.h"
 #include "mapfile/EarlyEnd.h"
+#include "mapfile/MapCellGroup.h"
 #include "mapfile/MapCellHalves.h"
 #include "mapfile/MapCellStream.h"
 #include "mapfile/MapNames.h"
@@ -849,6 +850,142 @@ TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
                 EXPECT_EQ(off.Cell, c.Cell);
             }
         }
+    }
+}
+
+namespace {
+
+// The refusal of reading `bytes` (named "map.tlv") by every reader of the
+// cells, each under its name: the whole map (by each path, on two threads),
+// a stream in batches, two halves at once, and read beside `other` (a file
+// of the same size), first and second, both where they share bytes (up to
+// a cell close to a difference) and where each is parsed alone. Empty where
+// it reads.
+std::vector<std::pair<std::string, std::string>> RefusalsOf(const std::string& bytes, const std::string& other)
+{
+    std::vector<std::pair<std::string, std::string>> got;
+    const MemoryBytes memory(bytes), otherMemory(other);
+    MapReadOptions careful, scalar, twoThreads;
+    careful.Paths = CellPaths::Careful;
+    scalar.Paths = CellPaths::Scalar;
+    twoThreads.TwoThreadBytes = 0;
+    twoThreads.TwoThreadCells = 2;
+    const std::pair<const char*, MapReadOptions> ways[] = {
+        {"careful", careful}, {"scalar", scalar}, {"all paths", MapReadOptions{}}, {"two threads", twoThreads}};
+    for (const auto& [way, options] : ways) {
+        std::string failure;
+        try {
+            ReadMapFile(memory, nullptr, options);
+        } catch (const MapFileError& error) {
+            failure = LocatedMapError("map.tlv", error, memory).what();
+        }
+        got.emplace_back(std::string("whole map, ") + way, failure);
+    }
+    for (const std::size_t batch : {std::size_t{1}, std::size_t{7}, MapCellStream::BatchCells}) {
+        std::string failure;
+        try {
+            MapCellStream stream(memory, "map.tlv");
+            while (!stream.Next(batch).empty()) {
+            }
+        } catch (const MapFileError& error) {
+            failure = error.what();
+        }
+        got.emplace_back("stream in batches of " + std::to_string(batch), failure);
+    }
+    got.emplace_back("two halves", ReadInHalves(bytes).Failure);
+    const MapCellGroup::Tuning shared {1, 40, 1, 1}, alone {1u << 20, 0, 1, 1u << 20};
+    for (const auto& [tuning, how] : {std::pair{shared, "sharing bytes"}, std::pair{alone, "each alone"}}) {
+        for (const bool first : {true, false}) {
+            std::string failure;
+            try {
+                MapCellStream map(memory, "map.tlv"), beside(otherMemory, "other.tlv");
+                MapCellGroup group(first ? std::initializer_list<MapCellStream*>{&map, &beside}
+                                         : std::initializer_list<MapCellStream*>{&beside, &map},
+                                   tuning);
+                while (!group.Next().Empty()) {
+                }
+            } catch (const MapFileError& error) {
+                failure = error.what();
+            }
+            got.emplace_back(std::string("beside another map, ") + (first ? "first, " : "second, ") + how, failure);
+        }
+    }
+    return got;
+}
+
+} // namespace
+
+// A refusal among the cells after the cells stopped standing one a line
+// names, at its end, the line where they stopped: the edit that caused it
+// lies there, not at the bad field. Every reader gives the same message, the
+// shift and the bad field on either side of the middle (also where the cells
+// stand one a line again before the middle, so that two threads split
+// there); a refusal with no shift before it, or on the shift's own line, has
+// no such note.
+TEST(MapReader, RefusalNamesTheLineWhereTheCellsLeftTheirLines)
+{
+    MapFileContents map;
+    map.Name = "Lines";
+    map.Tiles = TileGrid::CreateReset(40, 30);
+    const std::vector<std::string> lines = Lines(WriteToString(map), "\r\n"); // cell i on line 8 + i
+    using Change = std::function<void(std::string&)>;
+    const Change dropLast = [](std::string& l) { l.erase(l.rfind('\t')); };
+    const Change addOne = [](std::string& l) { l += "\t1"; };
+    const Change badFirst = [](std::string& l) { l.replace(0, 1, "x"); };
+    const Change badExtra = [](std::string& l) { l += "\tx"; };
+    const Change spaced = [](std::string& l) { l.replace(l.find('\t'), 1, " "); }; // the same tokens
+    // The file with each change made to its line (counted from 1).
+    auto changed = [&](const std::vector<std::pair<std::size_t, Change>>& changes) {
+        std::vector<std::string> edited = lines;
+        for (const auto& [line, change] : changes)
+            change(edited[line - 1]);
+        std::string text;
+        for (const std::string& l : edited)
+            text += l + "\r\n";
+        return text;
+    };
+    using Changes = std::vector<std::pair<std::size_t, Change>>;
+    struct Case {
+        const char* Name;
+        Changes Shift;
+        std::size_t BadLine;
+        Change Bad;
+        std::uint64_t Noted; // the line the message ends with; 0: none
+    };
+    const Case cases[] = {
+        {"a field missing on line 55, a bad field on line 70", {{55, dropLast}}, 70, badFirst, 55},
+        {"a field too many on line 55, a bad field on line 70", {{55, addOne}}, 70, badFirst, 55},
+        {"a field missing on line 55, a bad field in the second half", {{55, dropLast}}, 1000, badFirst, 55},
+        {"a field moved from line 55 to line 56, a bad field in the second half", {{55, dropLast}, {56, addOne}},
+         1000, badFirst, 55},
+        {"a field too many on line 900, a bad field on line 1100", {{900, addOne}}, 1100, badFirst, 900},
+        {"the refused cell runs on from line 200 to its bad field", {{200, dropLast}}, 201, badFirst, 200},
+        {"no shift before the bad field on line 700", {}, 700, badFirst, 0},
+        {"a bad field on line 300, a field missing after it", {{900, dropLast}}, 300, badFirst, 0},
+        {"the bad field is the one too many on line 100", {}, 100, badExtra, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Changes both = c.Shift;
+        both.emplace_back(c.BadLine, c.Bad);
+        // Beside the same file without its bad field and written with a
+        // space for a tab a little before it, so that the shift lies in the
+        // bytes the two share and the bad field in bytes read apart.
+        Changes other = c.Shift;
+        other.emplace_back(c.BadLine - 3, spaced);
+        const std::vector<std::pair<std::string, std::string>> refusals = RefusalsOf(changed(both), changed(other));
+        const std::string& message = refusals.at(0).second;
+        ASSERT_NE(message.find(", line " + std::to_string(c.BadLine) + ", column "), std::string::npos) << message;
+        const std::string note = " (the cells stop being one per line at line " + std::to_string(c.Noted)
+                                 + ": a field is missing or extra there)";
+        if (c.Noted != 0) {
+            ASSERT_GE(message.size(), note.size());
+            EXPECT_EQ(message.substr(message.size() - note.size()), note) << message;
+        } else {
+            EXPECT_EQ(message.find("one per line"), std::string::npos) << message;
+        }
+        for (const auto& [reader, refusal] : refusals)
+            EXPECT_EQ(refusal, message) << reader;
     }
 }
 
