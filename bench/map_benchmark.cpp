@@ -10,6 +10,7 @@
 //   map_benchmark [--size N] [--dir FOLDER] [--runs R] [--pause SECONDS] [--keep]
 //   map_benchmark --load-only FILE   (one load; prints seconds, peak MiB and phases)
 //   map_benchmark --touch-only N     (two threads write every cell of a new N x N grid; prints seconds)
+//   map_benchmark --save-only FILE OUT  (FILE loaded, then saved to OUT as the editor's Save does; prints seconds)
 //
 // Last come tlvtool's commands on the same map, each in its own process with
 // its peak memory: check, diff, resize, merge (of one size, and with a side
@@ -17,6 +18,7 @@
 // its floor in the same run (check: diff of the map against a copy; copy and
 // resize: read + durable write; new: durable write; render and textconv:
 // check).
+#include "mapfile/CellsNotKept.h"
 #include "mapfile/MapFileIO.h"
 #include "mapfile/MapReader.h"
 #include "mapfile/MapWriter.h"
@@ -223,6 +225,20 @@ int LoadOnly(const std::string& path)
     return 0;
 }
 
+// Child mode: the editor's Save of a loaded map, alone: the durable save and
+// the look for cells the file cannot keep. Prints the seconds.
+int SaveOnly(const std::string& path, const std::string& out)
+{
+    MapReadResult loaded = LoadMapFromPath(path);
+    const auto start = Clock::now();
+    const MapFileContents& map = loaded.Map;
+    SaveMapToPath(out, MapFileView{map.Name, map.Textures, map.CaptureTheFlag, map.Tiles});
+    const CellsNotKept notKept = FindCellsNotKept(map.Tiles);
+    std::printf("%f %llu\n", Seconds(start),
+                static_cast<unsigned long long>(notKept.PowerUpsWithoutKind.Count + notKept.KindsWithoutPowerUp.Count));
+    return 0;
+}
+
 // Child mode: the part of a load the system does, taken alone: a new grid
 // (untouched, as a load makes it) whose every cell two threads write, each
 // its half. Prints the seconds.
@@ -426,6 +442,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--load-only" && i + 1 < argc)
             return LoadOnly(argv[++i]);
+        if (arg == "--save-only" && i + 2 < argc)
+            return SaveOnly(argv[i + 1], argv[i + 2]);
         if (arg == "--touch-only" && i + 1 < argc)
             return TouchOnly(static_cast<std::int32_t>(std::atoi(argv[++i])));
         if (arg == "--size" && i + 1 < argc)

@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-private-dev libgl-dev libgtest-dev libpng-dev
     libcli11-dev nlohmann-json3-dev
+    pybind11-dev python3-dev python3-numpy python3-pytest python3-pil
     xvfb xdotool imagemagick xauth python3 git
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info

@@ -3,6 +3,9 @@
 #include "toolkit/Application.h"
 #include "app/CommandLine.h"
 #include "window/Unit1.h"
+#include "mapfile/MapCellStream.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,24 @@ bool DisplayAvailable()
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
+}
+
+// Why the cell named on the command line is not in the map, read from the
+// map's header before the window opens; empty when it is, or when the file
+// is not a regular file whose header reads (the window's load then says what
+// is wrong, or the cell is checked once the map is loaded).
+std::string WhyCellIsNotInMap(const std::string& path, const CommandLine::TCell& cell)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    try {
+        const talvor::MapCellStream map(path);
+        const std::string outside = CellOutsideMapText(cell.X, cell.Y, map.Header().Width, map.Header().Height);
+        return outside.empty() ? outside : "\"" + path + "\": " + outside;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace
@@ -39,6 +60,13 @@ int main(int argc, char** argv)
     case CommandLine::TAction::Start:
         break;
     }
+    if (line.Cell) {
+        const std::string outside = WhyCellIsNotInMap(line.MapFile, *line.Cell);
+        if (!outside.empty()) {
+            std::fprintf(stderr, "talvor-editor: %s\n", outside.c_str());
+            return 1;
+        }
+    }
     if (!DisplayAvailable()) {
         std::fprintf(stderr,
                      "talvor-editor: no display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
@@ -53,7 +81,10 @@ int main(int argc, char** argv)
         Application->CreateForm(Form1);
         if (!line.MapFile.empty()) {
             Form1->Show();
-            Application->Dispatch([&line] { Form1->LoadMapFile(line.MapFile); });
+            Application->Dispatch([&line] {
+                if (Form1->LoadMapFile(line.MapFile) && line.Cell)
+                    Form1->ShowCell(line.Cell->X, line.Cell->Y);
+            });
         }
         Application->Run();
     } catch (const std::exception& error) {

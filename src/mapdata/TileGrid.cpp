@@ -165,4 +165,23 @@ void TileGrid::Release() noexcept
     MappedBytes = 0;
 }
 
+void TileGrid::NormalizeFlags()
+{
+    static constexpr bool TTile::*Flags[] = {&TTile::Power, &TTile::Spawn, &TTile::Flag,   &TTile::Team,
+                                             &TTile::Lava,  &TTile::Ice,   &TTile::Turret, &TTile::Burst,
+                                             &TTile::Wall,  &TTile::Invis, &TTile::Indes};
+    const std::size_t count = CellCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned char stray = 0;
+        for (bool TTile::*flag : Flags)
+            stray |= static_cast<unsigned char>(*reinterpret_cast<unsigned char*>(&(Cells[i].*flag)) & 0xFEu);
+        if (stray == 0)
+            continue;
+        for (bool TTile::*flag : Flags) {
+            unsigned char& byte = *reinterpret_cast<unsigned char*>(&(Cells[i].*flag));
+            byte = byte != 0 ? 1 : 0;
+        }
+    }
+}
+
 } // namespace talvor

@@ -32,7 +32,7 @@ std::size_t FdSource::Read(char* buffer, std::size_t capacity)
             return static_cast<std::size_t>(n);
         }
         if (errno != EINTR)
-            throw MapFileError(SystemErrorText("Cannot read", Path, errno));
+            throw MapFileError::System("read", Path, errno);
     }
 }
 
@@ -59,7 +59,7 @@ void FdSink::Write(const char* data, std::size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw MapFileError(SystemErrorText("Cannot write", Path, errno));
+            throw MapFileError::System("write", Path, errno);
         }
         data += n;
         size -= static_cast<std::size_t>(n);

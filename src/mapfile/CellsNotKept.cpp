@@ -20,9 +20,10 @@ CellsNotKept FindCellsNotKept(const TileGrid& tiles)
     const TTile* cell = tiles.Data();
     for (std::int32_t x = 0; x < tiles.Width(); ++x) {
         for (std::int32_t y = 0; y < tiles.Height(); ++y, ++cell) { // column by column, as the file
-            if (cell->Wall || cell->Power == (cell->PowerType != 0))
+            const bool power = FlagSet(cell->Power);
+            if (FlagSet(cell->Wall) || power == (cell->PowerType != 0))
                 continue;
-            Count(cell->Power ? found.PowerUpsWithoutKind : found.KindsWithoutPowerUp, x, y);
+            Count(power ? found.PowerUpsWithoutKind : found.KindsWithoutPowerUp, x, y);
         }
     }
     return found;

@@ -41,12 +41,13 @@ inline char* PutFlag(char* out, bool value)
 // its table, each after a TAB, then CR LF.
 inline char* FormatCell(char* out, const TTile& t)
 {
-    *out++ = t.Wall ? '1' : '0';
-    ForLineFieldsAfterWall(t.Wall, [&](auto at) {
+    const bool wall = FlagSet(t.Wall);
+    *out++ = wall ? '1' : '0';
+    ForLineFieldsAfterWall(wall, [&](auto at) {
         constexpr CellField field = decltype(at)::Value;
         *out++ = '\t';
         if constexpr (field.IsFlag())
-            out = PutFlag(out, t.*field.FlagMember);
+            out = PutFlag(out, FlagSet(t.*field.FlagMember));
         else
             out = PutNumber(out, t.*field.NumberMember);
         return true;

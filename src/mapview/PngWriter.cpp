@@ -92,7 +92,7 @@ void WritePng(int fd, const std::string& path, const RgbImage& image, PngPacking
     if (written)
         return;
     if (out.Error)
-        throw FileError(SystemErrorText("Cannot write", path, out.Error));
+        throw FileError(SystemErrorText("Cannot write", path, out.Error), path, out.Error);
     throw FileError("Cannot write \"" + path + "\": " + out.Message);
 }
 

@@ -11,12 +11,12 @@ std::string SystemErrorText(const std::string& what, const std::string& path, in
 
 void FileFailure::Fail(const std::string& what) const
 {
-    throw FileError("Cannot " + Verb + " \"" + ShownAs + "\": " + what);
+    throw FileError("Cannot " + Verb + " \"" + ShownAs + "\": " + what, ShownAs, 0);
 }
 
 void FileFailure::FailWith(int error) const
 {
-    throw FileError(SystemErrorText("Cannot " + Verb, ShownAs, error));
+    throw FileError(SystemErrorText("Cannot " + Verb, ShownAs, error), ShownAs, error);
 }
 
 } // namespace talvor

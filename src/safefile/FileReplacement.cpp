@@ -153,8 +153,10 @@ void FileReplacement::Finish()
         KeepExtendedAttributes();
         KeepMode();
     }
-    if (::fsync(Temporary.File.Get()) != 0)
-        throw FileError(SystemErrorText("Cannot write", Failure.Shown(), errno));
+    if (::fsync(Temporary.File.Get()) != 0) {
+        const int error = errno;
+        throw FileError(SystemErrorText("Cannot write", Failure.Shown(), error), Failure.Shown(), error);
+    }
 }
 
 // Whatever came meanwhile, the rename replaces only a regular file: two
@@ -211,8 +213,10 @@ std::vector<std::string> FileReplacement::Replace()
     FileHandle oldFile = std::move(Target.File);
     if (!(Target.Existing && Target.Existing->st_nlink == 1 && CanHoldReplacedFile(Target.Folder.Get())))
         oldFile.Reset();
-    if (!PutInPlace())
-        throw FileError(SystemErrorText("Cannot replace", Failure.Shown(), errno));
+    if (!PutInPlace()) {
+        const int error = errno;
+        throw FileError(SystemErrorText("Cannot replace", Failure.Shown(), error), Failure.Shown(), error);
+    }
     Renamed = true;
     // Make the rename itself durable; the file is complete either way.
     if (ReadableFolder.Get() >= 0)

@@ -126,7 +126,7 @@ void TForm1::Load1Click(TObject*)
     LoadMapFile(OpenDialog1->FileName);
 }
 
-void TForm1::LoadMapFile(const std::string& path)
+bool TForm1::LoadMapFile(const std::string& path)
 {
     OpenDialog1->FileName = path; // offered again by the next Load
     ScrollBar1->SetPosition(0);
@@ -145,7 +145,7 @@ void TForm1::LoadMapFile(const std::string& path)
             result = talvor::LoadMapFromPath(path, &sink);
         });
     } catch (const talvor::OperationCancelled&) {
-        return;
+        return false;
     }
     const std::string offTheirLines = talvor::CellsOffTheirLinesText(result);
     const talvor::CellsEnd end = talvor::EndOf(result); // before the grid moves into the window
@@ -174,4 +174,5 @@ void TForm1::LoadMapFile(const std::string& path)
     if (end.EarlyEnd)
         Application->ShowWarning("\"" + path + "\" " + talvor::EndedAfterText(end)
                                  + "; the cells missing from the file are plain floor ringed by walls, as in a new map");
+    return true;
 }

@@ -3,7 +3,7 @@
 # the window at its size with the legend, a click moving the selection, and
 # a whole session (edit, save through the real dialog, change, load back),
 # a capture-the-flag flag spawn, the keyboard focus on a scroll bar, a map
-# named on the command line.
+# named on the command line, and one with a cell to start on.
 # Besides the screenshots it checks, it leaves captures of the window alone
 # (guide-*.png) from which scripts/make-guide-pictures.sh makes the user's
 # guide's pictures.
@@ -13,7 +13,7 @@ editor="$1"
 out="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.ppm "$out"/session.tlv
+rm -f "$out"/*.png "$out"/*.ppm "$out"/session.tlv "$out"/big.tlv
 passed=0
 failed=0
 check() { # check DESCRIPTION COMMAND...
@@ -189,6 +189,59 @@ capture window
 # The example map's lava at (6, 3) and its selected cell stays (0, 0).
 check "the map named on the command line is shown" is argument $((vx + 6 * 33 + 16)) $((vy + 3 * 33 + 16)) "255 0 0"
 check "its ice at (6, 5)" is argument $((vx + 6 * 33 + 16)) $((vy + 5 * 33 + 16)) "0 255 255"
+
+kill "$editor_pid" 2>/dev/null; wait "$editor_pid" 2>/dev/null
+
+# A cell named on the command line as check and merge print it, on a
+# 2000 x 2000 floor map: lava at (1500, 1234), ice below it.
+python3 - "$out/big.tlv" <<'EOF'
+import sys
+floor = "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+lava = "0\t0\t0\t0\t0\t0\t0\t1\t0\t0\r\n"
+ice = "0\t0\t0\t0\t0\t0\t1\t0\t0\t0\r\n"
+column = floor * 2000
+special = floor * 1234 + lava + ice + floor * (2000 - 1236)
+with open(sys.argv[1], "w", newline="") as f:
+    f.write("Big\r\n2000\r\n2000\r\n0\r\n\r\n0\r\n\r\n")
+    for x in range(2000):
+        f.write(special if x == 1500 else column)
+EOF
+"$editor" "$out/big.tlv:1500,1234:" >"$out/editor-cell.log" 2>&1 &
+editor_pid=$!
+wait_for_window "$out/editor-cell.log"
+# The view scrolls to (1490, 1224) once the map is loaded: the cell in the
+# middle of the view, at view cell (10, 10).
+sx=$((vx + 10 * 33)); sy=$((vy + 10 * 33))
+for _ in $(seq 30); do
+    sleep 1
+    shot cell-start
+    is cell-start $((sx + 16)) $((sy + 16)) "255 0 0" && break
+done
+sleep 0.5
+shot cell-start
+check "the named cell is in the view, drawn as lava" is cell-start $((sx + 16)) $((sy + 16)) "255 0 0"
+check "the ice below it" is cell-start $((sx + 16)) $((sy + 33 + 16)) "0 255 255"
+check "the named cell is outlined as the selection" is cell-start $((sx + 1)) $((sy + 12)) "255 255 0"
+check "the cell beside it is not" is cell-start $((sx + 33 + 1)) $((sy + 12)) "0 0 0"
+# A click on another cell, then on this one: the window shows what it showed
+# at start, in the view and in the Tile Info panel.
+xdotool mousemove $((sx + 33 + 12)) $((sy + 33 + 12)) click 1
+sleep 0.5
+shot cell-elsewhere
+xdotool mousemove $((sx + 12)) $((sy + 12)) click 1
+sleep 0.5
+shot cell-clicked
+same() { [ "$(python3 "$here/pixels.py" "$out/$1.ppm" same "$out/$2.ppm" "$3" "$4" "$5" "$6")" = "same" ]; }
+check "a click on another cell shows another" test "$(python3 "$here/pixels.py" "$out/cell-start.ppm" same "$out/cell-elsewhere.ppm" "$vx" "$vy" 660 660)" != "same"
+check "a click on the named cell leaves the view as the start did" same cell-start cell-clicked "$vx" "$vy" 660 660
+check "and the Tile Info panel" same cell-start cell-clicked $((cx + 8)) $((cy + 160)) 153 593
+kill "$editor_pid" 2>/dev/null; wait "$editor_pid" 2>/dev/null
+
+# A cell outside the map: refused on standard error, before any window.
+timeout 20 "$editor" "$out/big.tlv:2000,7" >"$out/editor-outside.log" 2>"$out/editor-outside.err"
+check "a cell outside the map exits with status 1" test $? -eq 1
+check "and says why" grep -q 'cell (2000, 7) is outside the map, which is 2000 x 2000 cells' "$out/editor-outside.err"
+check "with no window shown" test -z "$(xdotool search --onlyvisible --name '^TALVOR Editor$' 2>/dev/null)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -3,6 +3,8 @@
 
   pixels.py FILE.ppm origin           -> "X Y" of the map view's top-left
   pixels.py FILE.ppm at X Y           -> "R G B"
+  pixels.py FILE.ppm same OTHER.ppm X Y W H
+                                      -> "same", or the first pixel that differs
 """
 import sys
 
@@ -47,6 +49,15 @@ def main():
         print(*view_origin(image))
     elif sys.argv[2] == "at":
         print(*pixel(image, int(sys.argv[3]), int(sys.argv[4])))
+    elif sys.argv[2] == "same":
+        other = read_ppm(sys.argv[3])
+        x0, y0, w, h = (int(v) for v in sys.argv[4:8])
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                if pixel(image, x, y) != pixel(other, x, y):
+                    print("differs at", x, y, pixel(image, x, y), pixel(other, x, y))
+                    return
+        print("same")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -61,6 +62,9 @@ struct RunOptions {
     std::optional<std::string> Input;            // bytes on stdin, through a pipe (at most 64 KiB)
     std::string InputFile;                       // a file to read stdin from
     std::vector<std::string> Unset;              // environment variables the program does not get
+    bool Terminal = false;                       // stdout is a pseudo-terminal, as when a person reads it
+    std::vector<std::string> Environment;        // NAME=VALUE settings the program gets besides
+    std::string Folder;                          // the working folder to run in, instead of the test's
 };
 
 // Makes the calls fail for this process and what it executes. False when
@@ -110,10 +114,22 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
             return ToolRun {};
         ::close(input[1]);
     }
+    // A terminal that passes the bytes through as they are (no CR before LF).
+    int terminal = -1, terminalSide = -1;
+    if (options.Terminal) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios settings {};
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0
+            || (terminalSide = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0
+            || ::tcgetattr(terminalSide, &settings) != 0)
+            return ToolRun {};
+        settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ::tcsetattr(terminalSide, TCSANOW, &settings);
+    }
     const std::string pid = "0\n"; // "0" in cgroup.procs means the writing process
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(out, 1);
+        ::dup2(options.Terminal ? terminalSide : out, 1);
         ::dup2(err, 2);
         if (options.Input)
             ::dup2(input[0], 0);
@@ -146,6 +162,10 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
         }
         for (const std::string& name : options.Unset)
             ::unsetenv(name.c_str());
+        for (const std::string& setting : options.Environment)
+            ::putenv(const_cast<char*>(setting.c_str()));
+        if (!options.Folder.empty() && ::chdir(options.Folder.c_str()) != 0)
+            ::_exit(124);
         if (!options.Failing.empty() && !MakeCallsFail(options.Failing))
             ::_exit(123);
         ::alarm(options.TimeoutSeconds);
@@ -154,6 +174,16 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
     }
     if (options.Input)
         ::close(input[0]);
+    // What the terminal shows, read as it comes (a terminal holds only a few
+    // KiB), until the program's side closes.
+    std::string shown;
+    if (options.Terminal) {
+        ::close(terminalSide);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<std::size_t>(n));
+        ::close(terminal);
+    }
     int status = 0;
     rusage usage {};
     ::wait4(child, &status, 0, &usage);
@@ -163,7 +193,7 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
         run.Status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         run.Signal = WTERMSIG(status);
-    run.Out = ReadAll(out);
+    run.Out = options.Terminal ? shown : ReadAll(out);
     run.Err = ReadAll(err);
     ::close(out);
     ::close(err);

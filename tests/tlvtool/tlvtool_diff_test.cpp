@@ -335,15 +335,21 @@ TEST(TlvtoolDiff, ReadableOutput)
         // diff-git exits 0 whatever a side holds, and says what it is.
         {"git: conflict markers", MapText{}.Text(), markers, {git}, 0,
          {"tlvtool diff a/m.tlv b/m.tlv",
-          "b/m.tlv: not shown as a map: Cannot load \"{new}\", line 14, column 1: Cell (1, 1): Expected the wall "
-          "flag (a number) but found \"<<<<<<<\" (byte offset 97)"}},
+          "b/m.tlv: not shown as a map: Cannot load \"{new}\": the file holds a text merge's conflict markers at "
+          "line 14 (git merged it as text; run \"tlvtool git-setup\" once in this clone, then \"git checkout -m "
+          "{new}\" to merge it again as a map)"}},
         {"git: a header cut short", "Base\n3\n", MapText{}.Text(), {git}, 0,
          {"tlvtool diff a/m.tlv b/m.tlv",
           "a/m.tlv: not shown as a map: Cannot load \"{old}\", line 3, column 1: The file ends before the map "
           "height (byte offset 7)"}},
         {"git: cells cut short", MapText{}.Text(), Changed([](MapText& m) { m.Cells.resize(5); }).Text(), {git}, 0,
-         {"tlvtool diff a/m.tlv b/m.tlv",
+         {"tlvtool diff a/m.tlv b/m.tlv", NoHeader, NoTextures, "Changed cells: 0 of 9",
           "\"b/m.tlv\" ended after 5 of 9 cells; the missing cells have their reset contents"}},
+        // git's header, then what diff prints, the counts last.
+        {"git: a resize", varied, "", {git}, 0,
+         {"tlvtool diff a/m.tlv b/m.tlv", "Size: 8 x 7 -> 11 x 9", "Offset: 3,2 (anchor se)", "4,4: Spawn 0 -> 1",
+          "Header changes: 1", NoTextures, "Changed cells: 1 of 56", "Cells only in OLD: 0", "Cells only in NEW: 43"},
+         {"11", "9", "--anchor", "se"}, {4, 4}},
         {"git: an added file that is not a map", "", "not a map\n", {git, "added"}, 0,
          {"tlvtool diff a/m.tlv b/m.tlv",
           "b/m.tlv: not shown as a map: Cannot load \"{new}\", line 1, column 5: Expected the map width (a "
@@ -472,8 +478,9 @@ TEST(TlvtoolDiff, GitGoesOnPastConflictMarkers)
     ASSERT_EQ(repo.Git({"add", "arena.tlv", "other.tlv"}).Status, 0);
     ToolRun run = repo.Git({"diff", "--ext-diff", "--cached"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(run.Out.find("b/arena.tlv: not shown as a map: Cannot load \"arena.tlv\", line 13, column 1: Cell "
-                           "(1, 1): Expected the wall flag (a number) but found \"<<<<<<<\""),
+    EXPECT_NE(run.Out.find("b/arena.tlv: not shown as a map: Cannot load \"arena.tlv\": the file holds a text "
+                           "merge's conflict markers at line 13 (git merged it as text; run \"tlvtool git-setup\" "
+                           "once in this clone, then \"git checkout -m arena.tlv\" to merge it again as a map)\n"),
               std::string::npos)
         << run.Out;
     EXPECT_NE(run.Out.find("tlvtool diff a/other.tlv b/other.tlv\n1,1: Spawn 0 -> 1\n"), std::string::npos) << run.Out;

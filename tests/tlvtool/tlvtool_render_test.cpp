@@ -107,9 +107,40 @@ TEST(Render, ManyMapsIntoAFolderWithTheirProblems)
         run = RunTool(args);
         EXPECT_EQ(run.Status, 1) << ::testing::PrintToString(args) << run.Err;
     }
-    run = RunTool({"render", arena, "--out-dir", folder.File("none")});
-    EXPECT_EQ(run.Status, 2);
-    EXPECT_NE(run.Err.find("it is not a folder"), std::string::npos) << run.Err;
+
+    // DIR is made where the folder it would be in exists, with the mode
+    // mkdir gives; otherwise nothing is made and the message says why.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const struct {
+        const char* What;
+        std::string Dir;
+        int Status;
+        std::string Err; // what the message says of DIR
+    } folders[] = {
+        {"made", folder.File("made"), 0, ""},
+        {"made, with a slash at its end", folder.File("slashed") + "/", 0, ""},
+        {"its folder missing", folder.File("none") + "/png", 2, "\": the folder does not exist, nor does the folder it would be made in"},
+        {"under a file", duel + "/png", 2, "\": the folder does not exist, and the path to it passes through a file"},
+        {"a file", duel, 2, "\": it is not a folder"},
+    };
+    for (const auto& c : folders) {
+        SCOPED_TRACE(c.What);
+        run = RunTool({"render", arena, "--out-dir", c.Dir});
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        struct stat made {};
+        if (c.Status == 0) {
+            EXPECT_EQ(run.Err, "");
+            ASSERT_EQ(::stat(c.Dir.c_str(), &made), 0);
+            EXPECT_TRUE(S_ISDIR(made.st_mode));
+            EXPECT_EQ(made.st_mode & 07777, 0777 & ~mask);
+            EXPECT_EQ(FolderEntries(c.Dir), std::vector<std::string>{"arena.png"});
+        } else {
+            EXPECT_NE(run.Err.find("Cannot write images into \"" + c.Dir + c.Err), std::string::npos) << run.Err;
+        }
+    }
+    EXPECT_NE(::access(folder.File("none").c_str(), F_OK), 0);
+    EXPECT_EQ(ReadFile(duel), WriteToString(withProblems.Map));
 }
 
 // A map from standard input, and never an image over the file it came from.

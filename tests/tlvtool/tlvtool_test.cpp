@@ -82,7 +82,8 @@ TEST(Tlvtool, UsageErrorsExitOneAndWriteNothing)
         {{"new", "3", "3", out, "--name", ""}, "new"}, {{"new", "3", "3", out, "--name"}, "new"},
         {{"new", "3", "3", out, "--frobnicate"}, "new"},
         {{"check"}, "check"}, {{"copy", "a"}, "copy"}, {{"diff", "a"}, "diff"}, {{"resize", "a"}, "resize"},
-        {{"diff-git", "a"}, "diff-git"},
+        {{"diff-git", "a"}, "diff-git"}, {{"diff", "-", "-"}, "diff"},
+        {{"merge", "-", "b", "-", "-o", out}, "merge"}, {{"textconv", "-", "-"}, "textconv"},
         // --select: past the 32-bit range, a part missing, malformed, negative.
         {{"render", "m.tlv", "o.png", "--select", "2147483648,0"}, "render"},
         {{"render", "m.tlv", "o.png", "--select", "1,"}, "render"},

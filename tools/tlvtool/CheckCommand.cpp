@@ -7,6 +7,7 @@
 #include "maprecords/ErrorRecord.h"
 #include "mapcheck/MapStatistics.h"
 #include "mapfile/MapCellHalves.h"
+#include "EditorCommand.h"
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
 #include "maprecords/TerminalText.h"
@@ -80,9 +81,10 @@ void WriteJson(OutputBlocks& out, const std::string& file, const MapSummary& map
     WriteCheckRecord(file, map, stats, problems, [&](const std::string& text) { out.Add(text); });
 }
 
-// Checks one map and prints its report; returns its exit status.
+// Checks one map and prints its report; returns its exit status. The
+// first cell a problem lists goes into `firstCell`.
 int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, OrderedOutput& output,
-             std::size_t index)
+             std::size_t index, std::optional<CellPosition>& firstCell)
 {
     OutputBlocks out(output, index, stdout);
     OutputBlocks err(output, index, stderr);
@@ -107,6 +109,9 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
         return FileRefused;
     }
     const std::vector<MapProblem>& problems = report->Problems;
+    for (const MapProblem& problem : problems)
+        if (!firstCell && !problem.FirstCells.empty())
+            firstCell = problem.FirstCells.front();
     if (settings.Json)
         WriteJson(out, input.Name(), map, report->Stats, problems);
     else
@@ -147,6 +152,7 @@ int RunCheck(const CheckArguments& args)
 
     std::vector<MapInput> inputs(args.Files.begin(), args.Files.end());
     std::vector<int> statuses(inputs.size(), Success);
+    std::vector<std::optional<CellPosition>> firstCells(inputs.size());
     OrderedOutput output(inputs.size());
     const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(jobs, inputs.size()));
     std::optional<MemoryGate> gate;
@@ -156,7 +162,7 @@ int RunCheck(const CheckArguments& args)
     auto work = [&] {
         for (std::size_t i; (i = next++) < inputs.size();) {
             try {
-                statuses[i] = CheckOne(inputs[i], settings, gate ? &*gate : nullptr, output, i);
+                statuses[i] = CheckOne(inputs[i], settings, gate ? &*gate : nullptr, output, i, firstCells[i]);
             } catch (const std::exception&) {
                 // Memory ran out while the report was written: what was
                 // written stands, and the file counts as refused.
@@ -181,6 +187,16 @@ int RunCheck(const CheckArguments& args)
             work(); // no thread at all: the files are checked here, in turn
         output.WriteAll();
     }
+    // For the person reading the report: the first cell to look at, in the
+    // editor (a map from standard input has no name to open).
+    if (!settings.Json && !settings.Quiet && ReadOnTerminal(stdout))
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if (firstCells[i] && !inputs[i].IsStandardInput()) {
+                talvor::WriteText(stdout, EditorCommandLine(inputs[i].Name(), firstCells[i]->first, firstCells[i]->second,
+                                                    "problem cell")
+                                      + "\n");
+                break;
+            }
     int status = Success;
     for (const int one : statuses)
         status = WorstStatus(status, one);
@@ -251,7 +267,8 @@ const char* const Summary =
     "is not capture-the-flag, a capture-the-flag map without a flag spawn\n"
     "or a player spawn for a team, no player spawn.\n"
     "Maps are read at once, reported in the order given; the exit status is\n"
-    "the worst of theirs, in the order 2, 3, 4, 0.";
+    "the worst of theirs, in the order 2, 3, 4, 0. On a terminal a last line\n"
+    "gives the editor command that opens the first cell listed.";
 
 } // namespace
 

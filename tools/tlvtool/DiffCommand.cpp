@@ -249,7 +249,8 @@ const ToolOption Options[] = {
 };
 
 const char* const Summary =
-    "Print what changed from OLD to NEW (either may be \"-\": standard input):\n"
+    "Print what changed from OLD to NEW (either may be \"-\": standard input,\n"
+    "or a pipe: diff <(git show A:m.tlv) <(git show B:m.tlv)):\n"
     "the name, size, capture-the-flag and texture list (added, removed,\n"
     "renamed, by position), then each changed cell in file order as\n"
     "\"X,Y: Field old -> new\", a texture with its name in its map's list\n"

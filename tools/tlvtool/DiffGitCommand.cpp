@@ -2,12 +2,13 @@
 #include "ToolCommand.h"
 
 #include "DiffRun.h"
-#include "mapfile/MapCellStream.h"
+#include "MapInput.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 
 namespace talvor {
 
@@ -30,8 +31,10 @@ int RunDiffGit(const std::vector<std::string>& git)
     if (added || deleted) {
         const std::string& label = added ? newLabel : oldLabel;
         try {
-            const MapCellStream map(added ? newFile : oldFile);
-            const MapHeader& header = map.Header();
+            MapInput input(added ? newFile : oldFile);
+            std::optional<MapCellStream> map;
+            input.OpenStream(map);
+            const MapHeader& header = map->Header();
             PrintLine(stdout, std::string(added ? "Added map: " : "Deleted map: ") + header.Name + ", "
                                   + std::to_string(header.Width) + " x " + std::to_string(header.Height));
         } catch (const std::exception& error) {
@@ -60,9 +63,10 @@ const ToolForm Forms[] = {
 };
 
 const char* const Summary =
-    "diff as git's external diff driver. It exits 0 whatever the maps hold,\n"
-    "so that git goes on: a side that is not a readable map (conflict\n"
-    "markers, a cut file) is a line of the output that names it and why.\n"
+    "diff as git's external diff driver: what diff prints, the counts last.\n"
+    "It exits 0 whatever the maps hold, so that git goes on: a side that is\n"
+    "not a readable map (conflict markers, a cut file) is a line of the\n"
+    "output that names it and why.\n"
     "git config diff.tlv.command 'tlvtool diff-git', and in .gitattributes\n"
     "*.tlv -text diff=tlv merge=tlv";
 

@@ -61,9 +61,7 @@ void DiffOutput::Cell(std::int32_t x, std::int32_t y, const TTile& old, const TT
 
 void DiffOutput::Counts(const DiffCounts& counts)
 {
-    if (Format == DiffFormat::Git)
-        return;
-    if (Format == DiffFormat::Text) {
+    if (Format != DiffFormat::Json) {
         Out.Line("Header changes: " + std::to_string(counts.Header));
         Out.Line("Texture changes: " + std::to_string(counts.Textures));
         Out.Line(counts.Compared ? "Changed cells: " + std::to_string(counts.Changed) + " of "

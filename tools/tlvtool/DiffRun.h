@@ -13,8 +13,8 @@ namespace talvor {
 
 enum class DiffFormat {
     Text, // diff's lines, then the counts
-    Git,  // under git's own header: the lines without the counts; a map
-          // that cannot be read, or ended early, is a line of the output
+    Git,  // under git's own header: the lines and the counts; a map that
+          // cannot be read, or ended early, is a line of the output
     Json, // JSON Lines
 };
 
@@ -34,7 +34,7 @@ struct DiffOptions {
 // Prints what changed from OLD to NEW and returns the exit status: 0 the
 // same, 4 a difference, 3 a file ended early, 2 a file refused; for Git
 // always 0, as git stops at a driver that exits with anything else. Either
-// path may be "-", standard input.
+// path may be "-", standard input, or a pipe given by its name.
 int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options);
 
 } // namespace talvor

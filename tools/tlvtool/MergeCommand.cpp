@@ -24,6 +24,9 @@ int RunMergeCommand(const MergeArguments& args)
         return UsageFailure("merge", "--prefer must be ours or theirs");
     if (args.Positional.size() != 3)
         return UsageFailure("merge", "merge takes BASE OURS THEIRS");
+    const std::string twice = WhyStandardInputTwice(args.Positional);
+    if (!twice.empty())
+        return UsageFailure("merge", twice);
     if (!args.Output || args.Output->empty())
         return UsageFailure("merge", "merge needs -o OUT, the file the merged map is written to");
     if (args.Png && args.Png->empty())
@@ -93,7 +96,9 @@ const char* const Summary =
     "conflict as\n"
     "\"OUT:X,Y: conflict: ours ..., theirs ..., base ...\", then a summary.\n"
     "OUT is always a whole map; exit 0 merged cleanly, 1 conflicts, 2 a map\n"
-    "refused (nothing written). OUT may be OURS.";
+    "refused (nothing written). OUT may be OURS. One of BASE, OURS and THEIRS\n"
+    "may be \"-\": standard input. On a terminal a last line gives the editor\n"
+    "command that opens OUT at the first conflicting cell.";
 
 } // namespace
 

@@ -1,9 +1,10 @@
 #include "MergeRun.h"
 
 #include "mapview/DiffImage.h"
+#include "EditorCommand.h"
 #include "safefile/FileReplacement.h"
 #include "LineOutput.h"
-#include "mapfile/MapFileIO.h"
+#include "MapInput.h"
 #include "mapedit/MapMerge.h"
 #include "maprecords/ConflictWords.h"
 #include "mapview/PngWriter.h"
@@ -56,16 +57,6 @@ private:
     std::optional<StreamedMapImage> Image;
 };
 
-// An input map: its file held open, its bytes read from there.
-struct InputMap {
-    InputMap(const std::string& path, const std::string& name)
-        : File(OpenMapFile(path, name)), Bytes(File.File.Get(), name, File.Size)
-    {
-    }
-    OpenedMapFile File;
-    FdBytes Bytes;
-};
-
 // What messages call a file: the name the user knows it by (git hands the
 // driver temporary files), or its path.
 const std::string& Known(const std::string& name, const std::string& path)
@@ -76,19 +67,23 @@ const std::string& Known(const std::string& name, const std::string& path)
 int Merge(const MergeRun& run, LineOutput& out)
 {
     const std::string& shown = run.Shown.empty() ? run.Output : run.Shown;
+    MapInput base(run.Base, run.BaseName), ours(run.Ours, run.OursName), theirs(run.Theirs, run.TheirsName);
     // The image's target first, so that a refused one costs no reading.
     std::optional<FileReplacement> png;
     if (run.Png) {
         png.emplace(*run.Png, "write");
-        for (const std::string& map : {run.Base, run.Ours, run.Theirs, run.Output}) {
-            struct stat source {};
-            if (::stat(map.c_str(), &source) == 0 && png->Replaces(source))
+        for (const MapInput* map : {&base, &ours, &theirs}) {
+            const std::optional<struct stat> source = map->Identity();
+            if (source && png->Replaces(*source))
                 png->Fail("it is one of the maps being merged; nothing was written");
         }
+        struct stat output {};
+        if (::stat(run.Output.c_str(), &output) == 0 && png->Replaces(output))
+            png->Fail("it is one of the maps being merged; nothing was written");
     }
-    const std::string &baseName = Known(run.BaseName, run.Base), &oursName = Known(run.OursName, run.Ours),
-                      &theirsName = Known(run.TheirsName, run.Theirs);
-    const InputMap base(run.Base, baseName), ours(run.Ours, oursName), theirs(run.Theirs, theirsName);
+    // The three are opened (a pipe read whole) before OUT is.
+    const MergeSources sources {{base.Bytes(), base.Name()}, {ours.Bytes(), ours.Name()},
+                                {theirs.Bytes(), theirs.Name()}};
     FileReplacement file(run.Output, "write", shown);
     // Checked here too: an OUT that does not exist yet has nothing to stat.
     if (png && png->SameTarget(file))
@@ -100,12 +95,14 @@ int Merge(const MergeRun& run, LineOutput& out)
     if (png)
         targets.push_back(&image);
     TargetsOf target(targets);
-    const MergeSources sources {{base.Bytes, baseName}, {ours.Bytes, oursName}, {theirs.Bytes, theirsName}};
     MergeOptions options;
     options.PreferTheirs = run.PreferTheirs;
     options.Offset = run.Offset;
+    std::optional<MergePlace> firstCell; // of the conflicts in cells
     const MergeCounts counts = MergeMaps(sources, options, target,
                                          [&](const MergeConflict& conflict) {
+                                             if (conflict.What == MergeConflict::Kind::Cell && !firstCell)
+                                                 firstCell = conflict.Place;
                                              const std::string where = ConflictPlace(conflict);
                                              out.Line(TerminalText(shown + (where.empty() ? ": " : ":" + where + ": ")
                                                                    + ConflictText(conflict)));
@@ -124,6 +121,8 @@ int Merge(const MergeRun& run, LineOutput& out)
                                      : std::to_string(counts.Conflicts) + (counts.Conflicts == 1 ? " conflict" : " conflicts")
                                            + (run.PreferTheirs ? ", theirs kept" : ", ours kept");
     out.Line(TerminalText(summary));
+    if (firstCell && ReadOnTerminal(stdout))
+        out.Line(EditorCommandLine(shown, firstCell->X, firstCell->Y, "conflict"));
     return counts.Conflicts == 0 ? int{Success} : int{MergeConflicts};
 }
 

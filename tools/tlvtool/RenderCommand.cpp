@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -136,6 +137,32 @@ int RenderOne(MapInput& input, const std::string& output, RenderOptions options,
     return status == Success ? EndStatus(input.Name(), EndOf(*stream)) : status;
 }
 
+// Makes DIR when it does not exist and the folder it would be in does, as
+// mkdir would (its mode 0777 less the umask). Returns why images cannot be
+// written there, or empty.
+std::string MakeImageFolder(const std::string& dir)
+{
+    const std::string refused = "Cannot write images into \"" + dir + "\": ";
+    struct stat folder {};
+    if (::stat(dir.c_str(), &folder) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return SystemErrorText("Cannot write images into", dir, errno);
+        if (::mkdir(dir.c_str(), 0777) == 0)
+            return {};
+        if (errno == ENOENT)
+            return refused + "the folder does not exist, nor does the folder it would be made in";
+        if (errno == ENOTDIR)
+            return refused + "the folder does not exist, and the path to it passes through a file";
+        if (errno != EEXIST)
+            return SystemErrorText("Cannot make the folder", dir, errno);
+        if (::stat(dir.c_str(), &folder) != 0) // made by another at the same moment
+            return SystemErrorText("Cannot write images into", dir, errno);
+    }
+    if (!S_ISDIR(folder.st_mode))
+        return refused + "it is not a folder";
+    return {};
+}
+
 int RunRender(const RenderArguments& args)
 {
     RenderOptions options;
@@ -171,9 +198,9 @@ int RunRender(const RenderArguments& args)
             return UsageFailure(Name, "\"" + at->second + "\" and \"" + map + "\" would both be drawn to \""
                                           + *args.OutDir + "/" + at->first + "\"");
     }
-    struct stat folder {};
-    if (::stat(args.OutDir->c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return Fail(FileRefused, "Cannot write images into \"" + *args.OutDir + "\": it is not a folder");
+    const std::string folderRefused = MakeImageFolder(*args.OutDir);
+    if (!folderRefused.empty())
+        return Fail(FileRefused, folderRefused);
     int status = Success;
     for (const std::string& map : args.Positional) {
         MapInput input(map);
@@ -222,9 +249,12 @@ const ToolOption Options[] = {
      "by cell (all of them, not only the first five), the frame 2 pixels wide or an eighth of the cell, whichever is more (a cell\n"
      "under 5 pixels is filled)."},
     {"--out-dir", "DIR", "dir",
-     "write each map's image into the folder DIR",
-     "Draw each *FILE* into the folder *DIR*, which must exist, as *NAME*.png\n"
-     "for *NAME*.tlv (maps/arena.tlv as *DIR*/arena.png). Two maps of the same\n"
+     "write each map's image into the folder DIR, made\n"
+     "when the folder it would be in exists",
+     "Draw each *FILE* into the folder *DIR* as *NAME*.png for *NAME*.tlv\n"
+     "(maps/arena.tlv as *DIR*/arena.png). A *DIR* that does not exist is made\n"
+     "(as **mkdir** makes it) when the folder it would be in exists; otherwise\n"
+     "it is refused (status 2), as is a *DIR* that is not a folder. Two maps of the same\n"
      "name, and **-**, are refused. A map that cannot be drawn is reported and\n"
      "the others are still drawn; the exit status is the worst, in the order\n"
      "2, 1, 3, 0."},

@@ -5,6 +5,7 @@
 #include "mapcompare/CellWords.h"
 #include "LineOutput.h"
 #include "mapfile/MapCellStream.h"
+#include "MapInput.h"
 #include "mapfile/MapFileTypes.h"
 #include "maprecords/TerminalText.h"
 #include "ToolSupport.h"
@@ -13,9 +14,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace talvor {
 
@@ -53,40 +55,68 @@ void PrintHeader(LineOutput& out, const MapHeader& header)
         out.Line(TerminalText("texture " + std::to_string(index++) + ": " + std::string(name)));
 }
 
+// Prints one line of the file as it stands. TABs stay: they are how a
+// cell line separates its fields.
+void PrintLineAsItStands(LineOutput& out, std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    std::string shown;
+    for (std::size_t from = 0, tab; from <= line.size(); from = tab + 1) {
+        tab = std::min(line.find('\t', from), line.size());
+        shown += TerminalText(line.substr(from, tab - from));
+        if (tab < line.size())
+            shown += '\t';
+    }
+    out.Line(shown);
+}
+
 // The file as it stands from the line that holds `offset` on, for a file
 // that is not a map: what git shows of it then is its text (conflict
-// markers, say), not nothing.
-void PrintRest(LineOutput& out, const std::string& path, std::uint64_t offset)
+// markers, say), not nothing. Read from the bytes the reader read, which
+// for a pipe are all there is.
+void PrintRest(LineOutput& out, const MapBytes& bytes, std::uint64_t offset)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::uint64_t lineStart = 0;
-    for (std::string line; std::getline(in, line);) {
-        const std::uint64_t next = lineStart + line.size() + 1;
-        if (next > offset) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            // TABs stay: they are how a cell line separates its fields.
-            std::string shown;
-            for (std::size_t from = 0, tab; from <= line.size(); from = tab + 1) {
-                tab = std::min(line.find('\t', from), line.size());
-                shown += TerminalText(std::string_view(line).substr(from, tab - from));
-                if (tab < line.size())
-                    shown += '\t';
-            }
-            out.Line(shown);
-        }
-        lineStart = next;
+    // Back from `offset` to the start of its line.
+    std::uint64_t start = std::min(offset, bytes.Size());
+    {
+        const std::unique_ptr<ByteSource> before = bytes.Range(0, start);
+        std::vector<char> buffer(1u << 16);
+        std::uint64_t at = 0, lineStart = 0;
+        for (std::size_t n; (n = before->Read(buffer.data(), buffer.size())) > 0; at += n)
+            for (std::size_t i = 0; i < n; ++i)
+                if (buffer[i] == '\n')
+                    lineStart = at + i + 1;
+        start = lineStart;
     }
+    const std::unique_ptr<ByteSource> rest = bytes.Range(start, bytes.Size() - start);
+    std::vector<char> buffer(1u << 16);
+    std::string line;
+    for (std::size_t n; (n = rest->Read(buffer.data(), buffer.size())) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            PrintLineAsItStands(out, line);
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        PrintLineAsItStands(out, line);
 }
 
 int RunTextconv(const std::vector<std::string>& positional)
 {
     if (positional.size() != 1)
         return UsageFailure("textconv", "textconv takes FILE");
-    const std::string& path = positional[0];
+    MapInput input(positional[0]);
+    const std::string& path = input.Name();
     LineOutput out;
     try {
-        MapCellStream map(path);
+        std::optional<MapCellStream> stream;
+        input.OpenStream(stream);
+        MapCellStream& map = *stream;
         const MapHeader& header = map.Header();
         PrintHeader(out, header);
         // The names are made safe for a terminal once, not on every line:
@@ -119,7 +149,11 @@ int RunTextconv(const std::vector<std::string>& positional)
         if (error.ByteOffset == MapFileError::NoOffset)
             return Fail(FileRefused, error.what());
         out.Line(TerminalText(std::string("not a readable map: ") + error.what()));
-        PrintRest(out, path, error.ByteOffset);
+        try {
+            PrintRest(out, input.Bytes(), error.ByteOffset);
+        } catch (const std::exception&) {
+            // The file could not be read again: what it held stays unshown.
+        }
         out.Flush();
         Warn(std::string("not a readable map: ") + error.what());
         return int{Success};
@@ -138,10 +172,11 @@ const ToolForm Forms[] = {
 };
 
 const char* const Summary =
-    "Print FILE as text for git's diff, log -p, show and blame: the header,\n"
-    "then one line per cell in file order, \"X,Y\" and the cell in words with\n"
-    "texture and power-up names. A file that is not a map is shown as far as\n"
-    "it reads, then as it stands, with exit status 0 so that git goes on:\n"
+    "Print FILE (\"-\": standard input) as text for git's diff, log -p, show\n"
+    "and blame: the header, then one line per cell in file order, \"X,Y\" and\n"
+    "the cell in words with texture and power-up names. A file that is not a\n"
+    "map is shown as far as it reads, then as it stands, with exit status 0\n"
+    "so that git goes on. Set up with tlvtool git-setup, or by hand with\n"
     "git config diff.tlv.textconv 'tlvtool textconv'";
 
 } // namespace

@@ -14,6 +14,9 @@ const char* const CommonHelp =
     "a FIFO or a socket, or a link into /proc, is refused. The file replaced keeps\n"
     "its owner, group, permissions and extended attributes; a file with several\n"
     "names (hard links) is replaced under the name given only, with a warning.\n"
+    "A map is read from standard input for \"-\" (once a command line), and from\n"
+    "a pipe given by its name (a FIFO, /dev/fd/N as <(...) gives) the same way;\n"
+    "a pipe that gives nothing is refused as an empty map.\n"
     "Names are printed with control bytes escaped as \\xHH.\n"
     "\n"
     "Exit status:\n"
@@ -29,9 +32,10 @@ const char* const CommonHelp =
 
 std::span<const ToolCommand* const> ToolCommands()
 {
-    static const std::array<const ToolCommand*, 10> commands = {
+    static const std::array<const ToolCommand*, 11> commands = {
         &NewCommand,    &CheckCommand,    &CopyCommand,  &RenderCommand,   &DiffCommand,
         &DiffGitCommand, &ResizeCommand, &TextconvCommand, &MergeCommand, &MergeGitCommand,
+        &GitSetupCommand,
     };
     return commands;
 }

@@ -27,3 +27,13 @@ struct TTile {
 
     friend bool operator==(const TTile&, const TTile&) = default;
 };
+
+// Whether a flag is set, read from its byte: a script that writes the
+// record's memory directly can leave a byte other than 0 or 1 in a flag,
+// and any byte but 0 counts as set. Code that formats or counts cells a
+// script may have written reads flags through this, never as a bool
+// (which assumes 0 or 1).
+inline bool FlagSet(const bool& flag)
+{
+    return *reinterpret_cast<const unsigned char*>(&flag) != 0;
+}

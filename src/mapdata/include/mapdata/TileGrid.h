@@ -88,6 +88,11 @@ public:
     // the ring's cells.
     void ResetBorderFrom(std::size_t first);
 
+    // Stores every flag that holds a byte other than 0 (FlagSet) as 1, so
+    // that code reading flags as bools may read this grid. Touches only the
+    // cells that need it.
+    void NormalizeFlags();
+
     // Bytes of memory the grid occupies, for messages and benchmarks.
     static std::size_t BytesFor(std::int32_t width, std::int32_t height);
 

@@ -90,6 +90,15 @@ private:
     // The same with `cells` (cell Delivered at cells[0]) in Batch's place.
     std::size_t ParseInto(TTile* cells, std::size_t at, std::size_t count, std::uint64_t stopOffset);
     void ResetIn(TTile* cells, std::size_t from, std::size_t to);
+    // Notes a cell that does not stand alone on its line, at `offset`, if
+    // it is the first so far.
+    void NoteShift(std::uint64_t cell, std::uint64_t offset)
+    {
+        if (cell < ShiftedCell) {
+            ShiftedCell = cell;
+            ShiftedOffset = offset;
+        }
+    }
     // Gives the next of at most `most` cells into `cells`.
     std::size_t GiveInto(TTile* cells, std::size_t most);
 

@@ -27,6 +27,15 @@ std::string WhyNameWillNotReadBack(std::string_view name);
 // keeps it is WhyNameWillNotReadBack's question.
 std::string TextureNameOfFile(std::string_view path);
 
+// A name's bytes as the editor shows them, in UTF-8: bytes that are valid
+// UTF-8 are that text; anything else was written by an older, single-byte
+// Windows program and is read as Windows-1252 (its five unassigned bytes
+// as the control characters of the same value). Names typed in the editor
+// or given by a script are stored as UTF-8, so a name nobody edits keeps
+// its bytes.
+std::string ShownNameText(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+
 // A name or token as a message can show it: control bytes as \xHH and the
 // zero byte as \0 (a message is a C string, which a zero byte would end).
 std::string PrintableName(std::string_view name);

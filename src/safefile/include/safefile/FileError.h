@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace talvor {
 
@@ -10,6 +11,13 @@ namespace talvor {
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    FileError(const std::string& message, std::string file, int error)
+        : std::runtime_error(message), File(std::move(file)), SystemError(error) {}
+    // The file as the message names it (empty when not known), and the
+    // system's error number when the system refused (0 otherwise), for a
+    // front end that reports errors by kind.
+    std::string File;
+    int SystemError = 0;
 };
 
 // "WHAT "PATH": the system's reason for `error`".

@@ -127,8 +127,12 @@ public:
     // Files and textures
     void Load1Click(TObject* Sender);
     // What Load does once a file is chosen (also for a file named on the
-    // command line).
-    void LoadMapFile(const std::string& path);
+    // command line). False when the user cancelled it.
+    bool LoadMapFile(const std::string& path);
+    // The view scrolled so that cell (x, y) is in it, and the cell selected
+    // as a click on it selects it: for a cell named on the command line.
+    // A cell outside the map raises Exception (CellOutsideMapText).
+    void ShowCell(std::int32_t x, std::int32_t y);
     void Save1Click(TObject* Sender);
     void Add1Click(TObject* Sender);
     void Clear1Click(TObject* Sender);
@@ -170,11 +174,18 @@ private:
 
     // View helpers
     void SetUpScrollBars();
+    // What a click on the view does once the selection is where it goes:
+    // the repaint and the inspector refresh.
+    void SelectionClicked();
     // Size edit clamp shared by EditXChange and EditYChange.
     void ClampSizeEdit(TEdit* edit);
 };
 
 extern TForm1* Form1;
+
+// Why cell (x, y) is not one of a `width` x `height` map's, in words
+// ("cell (x, y) is outside the map, ..."); empty when it is one of them.
+std::string CellOutsideMapText(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
 // The names a list holds, as a map file's texture list.
 talvor::TextureList TextureNames(const TStrings& names);
