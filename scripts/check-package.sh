@@ -32,6 +32,7 @@ files=(./usr/bin/talvor-editor ./usr/bin/tlvtool
        ./usr/share/doc/talvor-editor/guide.md ./usr/share/doc/talvor-editor/guide/window.png
        ./usr/share/doc/talvor-editor/file-format.md ./usr/share/doc/talvor-editor/saving.md
        ./usr/share/doc/talvor-editor/reliability.md ./usr/share/doc/talvor-editor/performance.md
+       ./usr/share/doc/talvor-editor/python.md
        ./usr/share/applications/talvor-editor.desktop ./usr/share/mime/packages/talvor-editor.xml
        ./usr/share/metainfo/talvor-editor.metainfo.xml ./usr/share/bash-completion/completions/tlvtool
        ./usr/share/icons/hicolor/scalable/apps/talvor-editor.svg)
