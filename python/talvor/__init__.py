@@ -190,6 +190,37 @@ def _texture(self: Map, name: str) -> int:
     return len(shown)
 
 
+_FACES = ("top", "north", "south", "east", "west")
+
+
+def _replace_texture(self: Map, old: str, new: str) -> int:
+    """Every face that shows texture ``old`` shows ``new`` instead; returns how many.
+
+    When the map has no ``new`` yet, ``old`` is renamed in the list and the
+    cells keep their positions. When it has both, ``old`` leaves the list
+    and the positions after it move up one place, in the list and in every
+    cell. Raises ValueError when the map has no texture ``old``.
+    """
+    names = list(self.textures)
+    if old not in names:
+        raise ValueError(f"the map has no texture {old!r}")
+    i = names.index(old)
+    c = self.cells
+    used = sum(int(np.count_nonzero(c[face] == i)) for face in _FACES)
+    if old == new:
+        return 0
+    if new not in names:
+        self.textures[i] = new
+        return used
+    j = names.index(new)
+    for face in _FACES:
+        texture = c[face]
+        texture[texture == i] = j
+        texture[texture > i] -= 1
+    del self.textures[i]
+    return used
+
+
 def _save(self: Map, path) -> None:
     """Saves the map to ``path`` as the editor's Save does.
 
@@ -227,12 +258,13 @@ def _repr(self: Map) -> str:
 
 Map.textures = property(_get_textures, _set_textures, doc=Textures.__doc__)
 Map.texture = _texture
+Map.replace_texture = _replace_texture
 Map.save = _save
 Map.__getitem__ = _getitem
 Map.__setitem__ = _setitem
 Map.__repr__ = _repr
 # Named as the methods they are, so that help(talvor.Map) shows them so.
-for _name, _method in (("texture", _texture), ("save", _save), ("__getitem__", _getitem),
+for _name, _method in (("texture", _texture), ("replace_texture", _replace_texture), ("save", _save), ("__getitem__", _getitem),
                        ("__setitem__", _setitem), ("__repr__", _repr)):
     _method.__name__, _method.__qualname__ = _name, f"Map.{_name}"
 del _name, _method

@@ -321,3 +321,24 @@ def test_threads_load_and_save_different_maps_at_once(tmp_path):
         t.join()
     assert failures == []
     assert [results[i] for i in range(6)] == sources
+
+
+@pytest.mark.parametrize("names, old, new, after", [
+    (["rock.bmp", "brick.bmp", "moss.bmp"], "brick.bmp", "stone.bmp", ["rock.bmp", "stone.bmp", "moss.bmp"]),
+    (["brick.bmp", "rock.bmp", "stone.bmp"], "brick.bmp", "stone.bmp", ["rock.bmp", "stone.bmp"]),
+    (["stone.bmp", "rock.bmp", "brick.bmp", "moss.bmp"], "brick.bmp", "stone.bmp", ["stone.bmp", "rock.bmp", "moss.bmp"]),
+])
+def test_replace_texture_keeps_every_other_face_on_its_name(names, old, new, after):
+    m = talvor.Map(6, 6, textures=names)
+    rng = np.random.default_rng(5)
+    for face in ("top", "north", "south", "east", "west"):
+        m.cells[face] = rng.integers(0, len(names), size=(6, 6))
+    before = {face: [[names[i] for i in column] for column in m.cells[face]] for face in ("top", "north", "south", "east", "west")}
+    used = sum(row.count(old) for face in before.values() for row in face)
+    assert m.replace_texture(old, new) == used
+    assert list(m.textures) == after
+    for face, columns in before.items():
+        shown = [[m.textures[i] for i in column] for column in m.cells[face]]
+        assert shown == [[new if name == old else name for name in column] for column in columns]
+    with pytest.raises(ValueError, match="no texture"):
+        m.replace_texture(old, new)
