@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-private-dev libgl-dev libgtest-dev libpng-dev
     libcli11-dev nlohmann-json3-dev
     pybind11-dev python3-dev python3-numpy python3-pytest python3-pil
-    xvfb xdotool imagemagick xauth python3 git
+    xvfb xdotool imagemagick xauth python3 git jq
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info
     lintian appstream man-db go-md2man librsvg2-bin bash-completion

@@ -50,6 +50,18 @@ std::optional<TCell> ParseCell(std::string_view text)
 
 const char* const CellForm = "X,Y, two whole numbers from 0, as in 10,22";
 
+// The cell of a check or merge line: "X,Y", or "X,Y (was X,Y)" as merge
+// places a cell of a resized map, where the first is the cell in the map.
+std::optional<TCell> ParseLineCell(std::string_view text)
+{
+    constexpr std::string_view was = " (was ";
+    const std::size_t at = text.find(was);
+    if (at == std::string_view::npos || text.back() != ')')
+        return ParseCell(text);
+    const std::string_view old = text.substr(at + was.size(), text.size() - at - was.size() - 1);
+    return ParseCell(old) ? ParseCell(text.substr(0, at)) : std::nullopt;
+}
+
 // "FILE:X,Y", also with the ":" or ": message" that follows it on a line of
 // check or merge. The file's own name may hold ":": of the readings, the
 // first whose file is there wins, then the first at all.
@@ -69,7 +81,7 @@ std::vector<SplitReading> SplitReadings(const std::string& argument)
         const std::string text = argument.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
         if (text.find(',') == std::string::npos)
             continue;
-        readings.push_back({argument.substr(0, colon), text, ParseCell(text)});
+        readings.push_back({argument.substr(0, colon), text, ParseLineCell(text)});
     }
     return readings;
 }

@@ -39,6 +39,9 @@ TEST(CommandLine, Parsing)
         {{"maps/b.tlv:10,22"}, Action::Start, "maps/b.tlv", Cell{10, 22}},
         {{"maps/b.tlv:10,22:"}, Action::Start, "maps/b.tlv", Cell{10, 22}},
         {{"maps/b.tlv:10,22: conflict: ours wall, theirs floor"}, Action::Start, "maps/b.tlv", Cell{10, 22}},
+        // merge after a resize: the cell in the merged map, then where it was.
+        {{"maps/b.tlv:13,11 (was 8,8): conflict: ours wall, theirs floor"}, Action::Start, "maps/b.tlv", Cell{13, 11}},
+        {{"maps/b.tlv:13,11 (was 8,8)"}, Action::Start, "maps/b.tlv", Cell{13, 11}},
         {{"gone.tlv:0,7"}, Action::Start, "gone.tlv", Cell{0, 7}}, // the load then says it is not there
         {{"--", "-odd.tlv:3,4"}, Action::Start, "-odd.tlv", Cell{3, 4}},
         // A file whose own name looks so is opened as it is named.
@@ -54,6 +57,10 @@ TEST(CommandLine, Parsing)
         {{"maps/b.tlv:a,b"}, Action::UsageError, "", {}},
         {{"maps/b.tlv:1,"}, Action::UsageError, "", {}},
         {{"maps/b.tlv:99999999999,1"}, Action::UsageError, "", {}},
+        {{"maps/b.tlv:13,11 (was 8,x): conflict"}, Action::UsageError, "", {}},
+        {{"maps/b.tlv:13,11 (was 8,8"}, Action::UsageError, "", {}},
+        {{"maps/b.tlv:13,11 (is 8,8)"}, Action::UsageError, "", {}},
+        {{"maps/b.tlv:13,x (was 8,8)"}, Action::UsageError, "", {}},
         // --select X,Y MAP, in either order, also as --select=X,Y.
         {{"--select", "10,22", "maps/b.tlv"}, Action::Start, "maps/b.tlv", Cell{10, 22}},
         {{"maps/b.tlv", "--select", "0,0"}, Action::Start, "maps/b.tlv", Cell{0, 0}},
