@@ -92,6 +92,7 @@ def realistic(size: int, seed: int) -> talvor.Map:
         block["south"] = block["north"]
         block["indestructible"] |= walls & ((r >> 12) % 4 == 0)
         floor = inside & ~walls
+        r = rng.integers(0, 1 << 24, size=block.shape, dtype=np.int32)  # apart from the walls' draw
         kinds = np.where(floor & ((r >> 4) % 50 == 0), 1 + (r >> 10) % 17, 0)
         block["power_type"] = kinds
         block["power"] = kinds != 0
