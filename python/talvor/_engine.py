@@ -1,0 +1,165 @@
+"""The engine's whole-map functions: each runs the code tlvtool runs, on a
+talvor.Map or on the path of a map file, and gives what tlvtool gives."""
+
+from __future__ import annotations
+
+import os
+import warnings
+from typing import Optional, Tuple, Union
+
+import numpy as np
+
+from . import _talvor
+from ._errors import ReadWarning
+
+Map = _talvor.Map
+MapOrPath = Union[Map, str, bytes, os.PathLike]
+
+__all__ = ["ResizeWarning", "resize", "render", "render_png", "textconv"]
+
+#: The places resize can put the old map in the new one.
+ANCHORS = ("nw", "n", "ne", "w", "center", "e", "sw", "s", "se")
+
+
+class ResizeWarning(UserWarning):
+    """A resize that lost player spawns or flag spawns of the old map."""
+
+
+def _given(map):
+    """A Map as it is, a path as the system takes it."""
+    if isinstance(map, Map):
+        return map
+    try:
+        return os.fsencode(map)
+    except TypeError:
+        raise TypeError(f"a map is a talvor.Map or the path of a map file (str or os.PathLike), "
+                        f"not {type(map).__name__}") from None
+
+
+def _warn(notes, category, stacklevel: int = 3) -> None:
+    for note in notes:
+        warnings.warn(category(note), stacklevel=stacklevel)
+
+
+def resize(map: MapOrPath, width: int, height: int, anchor: str = "center", ring: bool = False,
+           *, move_ring: bool = False) -> Map:
+    """A new map of width x height cells holding the cells of ``map``, by tlvtool resize's rules.
+
+    Args:
+        map: a talvor.Map, or the path of a map file (read a column at a time).
+        width, height: the new size, 1 to 9999 each.
+        anchor: where the old map goes: "nw", "n", "ne", "w", "center", "e",
+            "sw", "s" or "se" (tlvtool's --anchor; its default there is "nw").
+            Along an axis where it is centred, the old map's first column or
+            row lands at floor((new - old) / 2). Cut where the new map is smaller.
+        ring: make the new map's outer ring indestructible walls, as a new
+            map's is, over the cells that land there (--ring).
+        move_ring: as ring, and open the old map's border: each of its cells
+            inside the new ring that is still the ring's wall becomes empty
+            floor (--move-ring).
+
+    Returns:
+        A new talvor.Map with the old map's name, game mode and textures.
+        New cells are empty floor.
+
+    Raises:
+        ValueError: a size outside 1 to 9999 or an unknown anchor.
+        MapFormatError, OSError, MemoryError: as talvor.load raises them.
+
+    Lost player or flag spawns come as talvor.ResizeWarning; a file that
+    ended early as talvor.ReadWarning.
+    """
+    made, notes = _talvor._resize(_given(map), _index(width, "width"), _index(height, "height"),
+                                  str(anchor), bool(ring), bool(move_ring))
+    for note in notes:
+        category = ResizeWarning if note.startswith("the resized map has lost") else ReadWarning
+        warnings.warn(category(note), stacklevel=2)
+    return made
+
+
+def _index(value, what: str) -> int:
+    try:
+        return int(value.__index__())
+    except AttributeError:
+        raise TypeError(f"the {what} is a whole number, not {type(value).__name__}") from None
+
+
+def _select(select) -> Optional[Tuple[int, int]]:
+    if select is None:
+        return None
+    x, y = select
+    return _index(x, "selected cell's x"), _index(y, "selected cell's y")
+
+
+def _cell(cell) -> Optional[int]:
+    return None if cell is None else _index(cell, "cell size")
+
+
+def render(map: MapOrPath, cell: Optional[int] = None, grid: bool = False, *,
+           select: Optional[Tuple[int, int]] = None, problems: bool = False) -> np.ndarray:
+    """The whole map as an image in the editor's colours, as tlvtool render draws it.
+
+    Args:
+        map: a talvor.Map, or the path of a map file.
+        cell: pixels per cell, 1 to 9999; by default 8, or fewer where the
+            longer side would pass 4096 pixels (at least 1), as tlvtool's --cell.
+        grid: one-pixel white lines between cells, as in the editor (with 3
+            or more pixels a cell).
+        select: a cell (x, y) outlined as the editor outlines the selection.
+        problems: frame in magenta every cell with a problem check lists by cell.
+
+    Returns:
+        A numpy uint8 array of shape (height in pixels, width in pixels, 3),
+        RGB, row by row.
+
+    Raises:
+        ValueError: a cell size outside 1 to 9999, a selected cell outside
+            the map, or an image over 16384 pixels a side or 1 GiB.
+        MapFormatError, OSError, MemoryError: as talvor.load raises them.
+
+    A Map's flags are read from their bytes: any byte but 0 is set.
+    """
+    image, notes = _talvor._render(_given(map), _cell(cell), bool(grid), _select(select), bool(problems))
+    _warn(notes, ReadWarning)
+    return image
+
+
+def render_png(map: MapOrPath, path, cell: Optional[int] = None, grid: bool = False, *,
+               select: Optional[Tuple[int, int]] = None, problems: bool = False) -> None:
+    """Writes the map's image (see render) to ``path`` as a PNG file, as tlvtool render does.
+
+    The image goes to a new file beside the target, renamed over it once
+    complete: on any failure the target is as it was. Only a regular file
+    (or a new name) is replaced, never the map file being drawn.
+
+    Raises:
+        OSError: the target cannot be written (a folder, a missing folder,
+            no permission), or is the map file itself; nothing is written.
+        ValueError, MapFormatError, MemoryError: as render raises them.
+    """
+    notes = _talvor._render_png(_given(map), os.fsencode(path), _cell(cell), bool(grid), _select(select),
+                                bool(problems))
+    _warn(notes, ReadWarning)
+
+
+def textconv(map: MapOrPath) -> str:
+    """The map as text a reviewer can read, exactly as tlvtool textconv prints it.
+
+    The header, then one line per cell in file order: "X,Y" and the cell in
+    words with texture and power-up names. Names are shown with control
+    bytes escaped, as on a terminal.
+
+    Args:
+        map: a talvor.Map, or the path of a map file.
+
+    Returns:
+        The text, lines ending in a newline. A file that ended early ends
+        with the line saying so; a file that is not a map is shown as far as
+        it reads, then as it stands (and a talvor.ReadWarning says why).
+
+    Raises:
+        OSError: the file cannot be opened.
+    """
+    text, notes = _talvor._textconv(_given(map))
+    _warn(notes, ReadWarning)
+    return text
