@@ -1,0 +1,60 @@
+"""Maps to compare the engine functions with tlvtool on, and tlvtool run on
+the same files."""
+
+import os
+import subprocess
+
+import talvor
+
+TLVTOOL = os.environ["TLVTOOL"]
+
+
+def tlvtool(*args):
+    return subprocess.run([TLVTOOL, *(a if isinstance(a, str) else os.fsdecode(a) if isinstance(a, os.PathLike)
+                                      else str(a) for a in args)], capture_output=True)
+
+
+def base_map():
+    """A capture-the-flag map with walls of several textures, spawns, flags and power-ups."""
+    m = talvor.Map(12, 9, name="Arena", capture_the_flag=True, textures=["rock.bmp", "sand.bmp", "brick.bmp"])
+    c = m.cells
+    c["wall"][3:6, 2] = True
+    c["top"][3:6, 2] = 2
+    c["north"][4, 2] = 1
+    m[2, 6] = talvor.cell(spawn=True)
+    m[9, 6] = talvor.cell(spawn=True, team=True)
+    m[2, 4] = talvor.cell(flag=True)
+    m[9, 4] = talvor.cell(flag=True, team=True)
+    m[6, 5] = talvor.cell(power_type=4, ice=True)
+    m[7, 3] = talvor.cell(lava=True, turret=True, burst=True)
+    return m
+
+
+def edited(m, *cells):
+    """A copy of `m` with the cells given as (x, y, talvor.cell(...))."""
+    copy = m.copy()
+    for x, y, value in cells:
+        copy[x, y] = value
+    return copy
+
+
+def with_problems():
+    """A map that is not capture-the-flag with flags, a texture past the list and a kind outside 0 to 17."""
+    m = base_map()
+    m.capture_the_flag = False
+    m[5, 6] = talvor.cell(wall=True, top=9)
+    m[6, 6] = talvor.cell(power_type=-3)
+    return m
+
+
+def cut_short(path, cells):
+    """The file at `path` cut after its header and `cells` cells, as a file that ended early."""
+    lines = path.read_bytes().split(b"\r\n")
+    header = 7 + len(talvor.load(path).textures)
+    path.write_bytes(b"\r\n".join(lines[:header + cells]) + b"\r\n")
+    return path
+
+
+def write(m, path):
+    m.save(path)
+    return path
