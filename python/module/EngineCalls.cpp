@@ -254,6 +254,7 @@ void BindEngineCalls(py::module_& module)
     module.def("_render_png", &RenderPng, py::arg("map"), py::arg("path"), py::arg("cell"), py::arg("grid"),
                py::arg("select"), py::arg("problems"));
     module.def("_textconv", &Textconv, py::arg("map"));
+    BindEngineMerge(module);
 }
 
 } // namespace talvor::python

@@ -8,5 +8,7 @@
 namespace talvor::python {
 
 void BindEngineCalls(pybind11::module_& module);
+// merge (EngineMerge.cpp).
+void BindEngineMerge(pybind11::module_& module);
 
 } // namespace talvor::python

@@ -10,12 +10,12 @@ from typing import Optional, Tuple, Union
 import numpy as np
 
 from . import _talvor
-from ._errors import ReadWarning
+from ._errors import ReadWarning, SaveWarning
 
 Map = _talvor.Map
 MapOrPath = Union[Map, str, bytes, os.PathLike]
 
-__all__ = ["ResizeWarning", "resize", "render", "render_png", "textconv"]
+__all__ = ["ResizeWarning", "merge", "resize", "render", "render_png", "textconv"]
 
 #: The places resize can put the old map in the new one.
 ANCHORS = ("nw", "n", "ne", "w", "center", "e", "sw", "s", "se")
@@ -85,10 +85,7 @@ def _index(value, what: str) -> int:
 
 
 def _select(select) -> Optional[Tuple[int, int]]:
-    if select is None:
-        return None
-    x, y = select
-    return _index(x, "selected cell's x"), _index(y, "selected cell's y")
+    return _pair(select, "selected cell")
 
 
 def _cell(cell) -> Optional[int]:
@@ -163,3 +160,55 @@ def textconv(map: MapOrPath) -> str:
     text, notes = _talvor._textconv(_given(map))
     _warn(notes, ReadWarning)
     return text
+
+
+def merge(base: MapOrPath, ours: MapOrPath, theirs: MapOrPath, prefer: Optional[str] = None, *,
+          offset: Optional[Tuple[int, int]] = None, out=None):
+    """Merges the changes ``ours`` and ``theirs`` made to ``base``, as tlvtool merge does.
+
+    Cells only one side changed take that side's cell; cells both changed
+    alike take it; cells both changed differently are conflicts, which keep
+    one side's cell. The name, the game mode and the texture list merge the
+    same way. The merged map is always whole.
+
+    Args:
+        base, ours, theirs: each a talvor.Map or the path of a map file.
+        prefer: the side a conflict keeps: None or "ours" (tlvtool's
+            default), or "theirs".
+        offset: (dx, dy), where the side that resized put base, rather than
+            what the cells tell (tlvtool merge --offset).
+        out: a path to write the merged map to, as tlvtool merge -o writes
+            it: streamed (with paths given, no grid is held) through a new
+            file renamed over the target once whole.
+
+    Returns:
+        (merged, conflicts): merged is a new talvor.Map, or None when it was
+        written to ``out``. conflicts is a list of dicts in the merged file's
+        order, each with "kind" ("cell", "name", "texture", "size",
+        "cannot-tell-where", "both-added"), "x" and "y" (the cell in the
+        merged map, None for the others), "was" ((x, y) of the cell in base
+        when a resize moved it, else None) and "text", the words tlvtool
+        merge prints for it ("conflict: ours wall ..., theirs ..., base ...").
+
+    Raises:
+        ValueError: an unknown ``prefer``, an offset out of range, or an
+            offset given for three maps of one size.
+        MapFormatError: a file refused or ended before all its cells (a
+            merge would take the cells it lacks for changes).
+        OSError: a file that cannot be read, or ``out`` that cannot be written
+            (then it is as it was).
+        MemoryError: as talvor.load raises it.
+    """
+    if prefer not in (None, "ours", "theirs"):
+        raise ValueError(f'prefer is None, "ours" or "theirs", not {prefer!r}')
+    merged, conflicts, notes = _talvor._merge(_given(base), _given(ours), _given(theirs), prefer == "theirs",
+                                              _pair(offset, "offset"), None if out is None else os.fsencode(out))
+    _warn(notes, SaveWarning)
+    return merged, conflicts
+
+
+def _pair(pair, what: str) -> Optional[Tuple[int, int]]:
+    if pair is None:
+        return None
+    dx, dy = pair
+    return _index(dx, what), _index(dy, what)
