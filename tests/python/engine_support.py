@@ -58,3 +58,42 @@ def cut_short(path, cells):
 def write(m, path):
     m.save(path)
     return path
+
+
+def merge_triples():
+    """Base, ours and theirs, by name: changes apart, conflicts of every kind, resizes."""
+    base = base_map()
+    wall, lava, ice = talvor.cell(wall=True, top=1), talvor.cell(lava=True), talvor.cell(ice=True)
+    renamed = edited(base, (4, 4, ice))
+    renamed.name = "Fortress"
+    renamed.textures[1] = "stone.bmp"
+    other_name = edited(base, (1, 1, lava))
+    other_name.name = "Keep"
+    other_name.textures[1] = "marble.bmp"
+    moved = talvor.resize(edited(base, (3, 3, wall)), 16, 12, "center")
+    return {
+        "apart": (base, edited(base, (1, 1, wall), (6, 5, lava)), edited(base, (8, 7, ice), (6, 5, lava))),
+        "cells": (base, edited(base, (1, 1, wall), (2, 6, lava)), edited(base, (1, 1, ice), (2, 6, talvor.cell()))),
+        "header": (base, renamed, other_name),
+        "resized": (base, moved, edited(base, (3, 3, lava), (8, 6, ice))),
+        "sizes": (base, talvor.resize(base, 14, 9, "w"), talvor.resize(base, 12, 11, "n")),
+    }
+
+
+def conflict_lines(stdout, out):
+    """tlvtool merge's conflict lines, as (place, words): place "X,Y", "X,Y (was X,Y)" or ""."""
+    found = []
+    for line in stdout.decode().splitlines():
+        rest = line[len(os.fsdecode(out)) + 1:]
+        if " conflict: " in f" {rest}":
+            place, words = rest.split("conflict: ", 1)
+            found.append((place.rstrip(": ").strip(), "conflict: " + words))
+    return found
+
+
+def place_of(conflict):
+    """A conflict's place as tlvtool merge prints it."""
+    if conflict["x"] is None:
+        return ""
+    was = f" (was {conflict['was'][0]},{conflict['was'][1]})" if conflict["was"] else ""
+    return f"{conflict['x']},{conflict['y']}{was}"

@@ -10,7 +10,8 @@ import pytest
 from PIL import Image
 
 import talvor
-from engine_support import base_map, cut_short, edited, tlvtool, with_problems, write
+from engine_support import (base_map, conflict_lines, cut_short, edited, merge_triples, place_of, tlvtool,
+                            with_problems, write)
 
 
 @pytest.fixture
@@ -195,3 +196,60 @@ def test_a_flag_byte_of_2_counts_as_set(tmp_path):
     assert np.array_equal(talvor.render(m, cell=2), talvor.render(set_by_one, cell=2))
     assert talvor.textconv(m) == talvor.textconv(set_by_one)
     assert talvor.resize(m, 20, 20).dumps() == talvor.resize(set_by_one, 20, 20).dumps()
+
+
+# merge: tlvtool merge's map and conflicts, into a Map or streamed into a file.
+
+@pytest.mark.parametrize("name", list(merge_triples()))
+@pytest.mark.parametrize("prefer", [None, "theirs"])
+def test_merge_is_tlvtool_merge(tmp_path, name, prefer):
+    sides = merge_triples()[name]
+    paths = [write(m, tmp_path / f"{side}.tlv") for side, m in zip(("base", "ours", "theirs"), sides)]
+    out = tmp_path / "tool.tlv"
+    tool = tlvtool("merge", *paths, "-o", out, *(["--prefer", prefer] if prefer else []))
+    lines = conflict_lines(tool.stdout, out)
+    assert tool.returncode == (1 if lines else 0), tool.stderr
+    assert (name == "apart") == (not lines)
+    for given in (paths, sides, [paths[0], sides[1], paths[2]]):
+        merged, conflicts = talvor.merge(*given, prefer=prefer)
+        assert merged.dumps() == out.read_bytes()
+        assert [(place_of(c), c["text"]) for c in conflicts] == lines
+        assert all(c["kind"] == "cell" for c in conflicts if c["x"] is not None)
+        written = tmp_path / "ours.out.tlv"
+        assert talvor.merge(*given, prefer=prefer, out=written) == (None, conflicts)
+        assert written.read_bytes() == out.read_bytes()
+
+
+def test_merge_through_a_given_offset(tmp_path):
+    base, ours, theirs = merge_triples()["resized"]
+    paths = [write(m, tmp_path / f"{i}.tlv") for i, m in enumerate((base, ours, theirs))]
+    out = tmp_path / "tool.tlv"
+    tool = tlvtool("merge", *paths, "-o", out, "--offset", "2,1")
+    merged, conflicts = talvor.merge(*paths, offset=(2, 1))
+    assert merged.dumps() == out.read_bytes()
+    assert [(place_of(c), c["text"]) for c in conflicts] == conflict_lines(tool.stdout, out)
+    assert any(c["was"] for c in conflicts)
+    with pytest.raises(ValueError, match="all three maps are 12 x 9"):
+        talvor.merge(base, base, base, offset=(1, 1))
+    with pytest.raises(ValueError, match="from -19998 to 19998"):
+        talvor.merge(*paths, offset=(20000, 0))
+    with pytest.raises(ValueError, match="prefer"):
+        talvor.merge(*paths, prefer="mine")
+
+
+def test_merge_refusals_leave_out_as_it_was(maps, tmp_path):
+    out = tmp_path / "out.tlv"
+    out.write_bytes(b"kept")
+    tool = tlvtool("merge", maps["base"], maps["short"], maps["base"], "-o", out)
+    assert tool.returncode == 2
+    with pytest.raises(talvor.MapFormatError) as raised:
+        talvor.merge(maps["base"], maps["short"], maps["base"], out=out)
+    assert f"tlvtool: {raised.value}" in tool.stderr.decode()
+    with pytest.raises(FileNotFoundError):
+        talvor.merge(maps["base"], tmp_path / "none.tlv", maps["base"], out=out)
+    folder = tmp_path / "folder.tlv"
+    folder.mkdir()
+    with pytest.raises(OSError) as raised:
+        talvor.merge(maps["base"], maps["base"], maps["base"], out=folder)
+    assert raised.value.filename == str(folder) and list(folder.iterdir()) == []
+    assert out.read_bytes() == b"kept"
