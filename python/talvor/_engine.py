@@ -162,7 +162,7 @@ def textconv(map: MapOrPath) -> str:
     return text
 
 
-def merge(base: MapOrPath, ours: MapOrPath, theirs: MapOrPath, prefer: Optional[str] = None, *,
+def merge(base: MapOrPath, ours: MapOrPath, theirs: MapOrPath, prefer: Optional[str] = None,
           offset: Optional[Tuple[int, int]] = None, out=None):
     """Merges the changes ``ours`` and ``theirs`` made to ``base``, as tlvtool merge does.
 
