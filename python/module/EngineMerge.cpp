@@ -6,7 +6,7 @@
 #include "PythonMap.h"
 #include "Texts.h"
 
-#include "MergeReport.h"
+#include "maprecords/ConflictWords.h"
 #include "ToolSupport.h"
 
 #include "mapedit/MapMerge.h"

@@ -226,8 +226,9 @@ empty floor inside. The size never changes; resize() returns a new map.)")
         .def("_save", &Save, py::arg("path"))
         .def("dumps", &Dumps, "The map file's bytes, exactly as save() writes them.")
         .def("copy", &CopyOf, "A new map with the same contents.")
-        .def("__copy__", &CopyOf)
-        .def("__deepcopy__", [](const PythonMap& map, const py::object&) { return CopyOf(map); }, py::arg("memo"));
+        .def("__copy__", &CopyOf, "copy.copy(m): a new map with the same contents, as m.copy().")
+        .def("__deepcopy__", [](const PythonMap& map, const py::object&) { return CopyOf(map); }, py::arg("memo"),
+             "copy.deepcopy(m): a new map with the same contents, as m.copy().");
 
     module.def("_shown_text", [](const py::bytes& bytes) { return py::str(ShownNameText(std::string(bytes))); });
 }

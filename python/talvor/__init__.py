@@ -218,6 +218,7 @@ def _cells(count: int, x: int, y: int) -> str:
 
 
 def _repr(self: Map) -> str:
+    """repr(m): the map's name, size, game mode and texture count."""
     count = len(self._texture_bytes())
     mode = ", capture-the-flag" if self.capture_the_flag else ""
     return (f"<talvor.Map {self.name!r}, {self.width} x {self.height} cells{mode}, "
@@ -230,6 +231,11 @@ Map.save = _save
 Map.__getitem__ = _getitem
 Map.__setitem__ = _setitem
 Map.__repr__ = _repr
+# Named as the methods they are, so that help(talvor.Map) shows them so.
+for _name, _method in (("texture", _texture), ("save", _save), ("__getitem__", _getitem),
+                       ("__setitem__", _setitem), ("__repr__", _repr)):
+    _method.__name__, _method.__qualname__ = _name, f"Map.{_name}"
+del _name, _method
 
 
 def load(path) -> Map:

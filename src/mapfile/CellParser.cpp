@@ -331,7 +331,16 @@ CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_
             const bool startsLine = reader.NextTokenStartsLine();
             const std::uint64_t at = reader.Offset();
             const std::uint64_t lineEnds = reader.LineEndsPassed();
-            const bool complete = ReadCell(reader, tile);
+            bool complete = false;
+            try {
+                complete = ReadCell(reader, tile);
+            } catch (const MapFileError&) {
+                // The refused cell may itself stand off its line before the
+                // line of the bad field.
+                if (!startsLine || reader.LineEndsPassed() != lineEnds)
+                    run.NoteShift(index, at);
+                throw;
+            }
             cells[index - first] = tile;
             if (!startsLine || (complete && reader.LineEndsPassed() != lineEnds))
                 run.NoteShift(index, at);
@@ -351,6 +360,7 @@ CellRun ParseCellsInto(TokenReader& reader, const CellTarget& target, std::size_
                                  + "): " + error.what(),
                              error.ByteOffset);
         located.CellIndex = index;
+        run.NoteIn(located);
         throw located;
     }
     run.Next = index;

@@ -43,7 +43,27 @@ struct CellRun {
         run.NoteShift(before.ShiftedCell, before.ShiftedOffset);
         return run;
     }
+    // Tells a refusal among the cells read after this run of its shift.
+    void NoteIn(MapFileError& error) const
+    {
+        if (ShiftedCell != NoCell)
+            error.NoteShift(ShiftedCell, ShiftedOffset);
+    }
 };
+
+// The run that `read` (a call returning the CellRun of the cells after
+// `before`) reads on from `before`, with the earlier shift; a refusal it
+// throws is told of that shift too, so that its message can name the line.
+template <typename Read>
+CellRun ReadOn(const CellRun& before, Read&& read)
+{
+    try {
+        return read().After(before);
+    } catch (MapFileError& error) {
+        before.NoteIn(error);
+        throw;
+    }
+}
 
 // Reads cells `first` up to `limit` into `grid`. Every cell read whole is
 // written whole; a cell the file ends inside is written with reset contents

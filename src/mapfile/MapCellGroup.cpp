@@ -101,8 +101,13 @@ std::size_t MapCellGroup::EqualBytesAhead()
     for (std::size_t k = 0; k < Count; ++k)
         length = std::min(length, Maps[k]->Reader->Prefetch(wanted));
     const char* lead = Lead().Reader->Position();
-    for (std::size_t k = 1; k < Count; ++k)
+    for (std::size_t k = 1; k < Count; ++k) {
+        // A cell that begins a line in one file and not in another stands
+        // off its line in only one of them: it is not the same there.
+        if (Maps[k]->Reader->NextTokenStartsLine() != Lead().Reader->NextTokenStartsLine())
+            return 0;
         length = EqualPrefix(lead, Maps[k]->Reader->Position(), length);
+    }
     return length;
 }
 
@@ -126,6 +131,7 @@ MapCellGroup::Batch MapCellGroup::NextEqual()
         if (equal < Tune.MinCommonBytes || equal <= Tune.Margin)
             break;
         const std::uint64_t start = lead.Offset(), end = start + equal;
+        const std::uint64_t shiftedBefore = Lead().ShiftedCell;
         std::size_t parsed = 0;
         try {
             parsed = Lead().ParseAt(same, goal - same, end - Tune.Margin);
@@ -138,7 +144,17 @@ MapCellGroup::Batch MapCellGroup::NextEqual()
         if (!Lead().Ended && lead.Offset() < end) {
             for (std::size_t k = 1; k < Count; ++k) {
                 TokenReader& other = *Maps[k]->Reader;
+                // A cell off its line among the shared bytes is off its line
+                // in every file, at the same place in its bytes.
+                if (Lead().ShiftedCell != shiftedBefore)
+                    Maps[k]->NoteShift(Lead().ShiftedCell, Lead().ShiftedOffset - start + other.Offset());
                 other.Advance(other.Position() + (lead.Offset() - start));
+                // The same bytes since the last token: the next begins a
+                // line in every file or in none.
+                if (lead.NextTokenStartsLine())
+                    other.MarkLineStart();
+                else
+                    other.MarkToken();
                 Maps[k]->Read = Lead().Read;
             }
             same += parsed;

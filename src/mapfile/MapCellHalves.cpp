@@ -1,6 +1,7 @@
 #include "mapfile/MapCellHalves.h"
 
 #include "ParallelMapReader.h"
+#include "mapfile/MapFileIO.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -130,7 +131,13 @@ bool MapCellHalves::Run(const Sink& first, const Sink& second)
             ReadTo(Head, split, first);
             if (Head.Position() == split && Tail->Holds(Head)) {
                 Held = true;
-                Last = &Tail->Finish();
+                try {
+                    Last = &Tail->Finish();
+                } catch (const MapFileError& error) {
+                    // A refusal in the second half, where the first half's
+                    // cells may have stopped standing one a line already.
+                    throw WithCellsOffLines(error, Head.OffTheirLines().Line);
+                }
                 return true;
             }
         }

@@ -103,13 +103,16 @@ std::size_t MapCellStream::ParseInto(TTile* cells, std::size_t at, std::size_t c
     try {
         run = ParseCellRange(*Reader, cells + at, Head.Width, Head.Height, first, first + count, stopOffset);
     } catch (const MapFileError& error) {
-        throw LocatedMapError(Path, error, *WholeFile);
+        MapFileError noted = error;
+        if (CellLines)
+            noted.NoteShift(ShiftedCell, ShiftedOffset); // the cells before this run's
+        else
+            noted.ShiftedCell = MapFileError::NoOffset;
+        throw LocatedMapError(Path, noted, *WholeFile);
     }
     Read = run.Next;
-    if (run.ShiftedCell != NoCell && run.ShiftedCell < ShiftedCell) {
-        ShiftedCell = run.ShiftedCell;
-        ShiftedOffset = run.ShiftedOffset;
-    }
+    if (run.ShiftedCell != NoCell)
+        NoteShift(run.ShiftedCell, run.ShiftedOffset);
     if (run.EarlyEnd) {
         Ended = true;
         Partial = run.PartialCell;

@@ -1,6 +1,7 @@
 #include "mapfile/MapFileIO.h"
 
 #include "mapfile/ByteIO.h"
+#include "mapfile/ConflictMarkers.h"
 #include "safefile/FileReplacement.h"
 #include "mapfile/MapCellStream.h"
 #include "mapfile/MapReader.h"
@@ -82,12 +83,39 @@ std::string CellsOffTheirLinesText(const CellsOffLines& off, std::int32_t height
            + std::to_string(off.Cell % rows) + ") on, each cell may be read from its neighbours' fields";
 }
 
+std::string CellsOffLinesNote(std::uint64_t line)
+{
+    return " (the cells stop being one per line at line " + std::to_string(line) + ": a field is missing or extra there)";
+}
+
+MapFileError WithCellsOffLines(const MapFileError& error, std::uint64_t line)
+{
+    if (line == 0 || line >= error.Line || (error.ShiftedLine != 0 && error.ShiftedLine <= line))
+        return error;
+    std::string message = error.what();
+    if (error.ShiftedLine != 0)
+        message.resize(message.size() - CellsOffLinesNote(error.ShiftedLine).size());
+    MapFileError noted = error.WithMessage(message + CellsOffLinesNote(line));
+    noted.ShiftedLine = line;
+    return noted;
+}
+
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes)
 {
     if (error.ByteOffset == MapFileError::NoOffset) {
         MapFileError placed = error;
         placed.Path = path;
         return placed;
+    }
+    // A text merge's markers are why the file does not parse, whatever the
+    // reader found at them; only a refused file is searched for them.
+    if (const std::optional<std::uint64_t> markers = ConflictMarkersLine(bytes)) {
+        MapFileError merged("Cannot load \"" + path + "\": " + ConflictMarkersText(path, *markers), error.ByteOffset);
+        merged.CellIndex = error.CellIndex;
+        merged.Path = path;
+        merged.Line = *markers;
+        merged.Column = 1;
+        return merged;
     }
     std::optional<TextPosition> position;
     try {
@@ -100,11 +128,21 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error,
                          error.ByteOffset);
     located.CellIndex = error.CellIndex;
     located.Path = path;
-    if (position) {
-        located.Line = position->Line;
-        located.Column = position->Column;
+    located.ShiftedCell = error.ShiftedCell;
+    located.ShiftedOffset = error.ShiftedOffset;
+    if (!position)
+        return located;
+    located.Line = position->Line;
+    located.Column = position->Column;
+    if (error.ShiftedCell == MapFileError::NoOffset)
+        return located;
+    std::uint64_t shiftedLine = 0;
+    try {
+        shiftedLine = PositionOf(bytes, error.ShiftedOffset).Line;
+    } catch (const MapFileError&) {
+        // As above: the message goes without the note.
     }
-    return located;
+    return WithCellsOffLines(located, shiftedLine);
 }
 
 MapReadResult LoadMapFromBytes(const MapBytes& bytes, const std::string& name, ProgressSink* progress)

@@ -21,8 +21,10 @@ namespace {
 // what the second thread's stack uses.
 constexpr std::uint64_t ReaderBufferBytes = 4u << 20;
 
-// The read; `needed` learns what the map will take once the header is known.
-MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed)
+// The read; `needed` learns what the map will take once the header is known,
+// `cellLines` whether the cells begin one a line.
+MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options, std::string& needed,
+                      bool& cellLines)
 {
     const PhaseClock clock(options.Phases);
     const std::uint64_t size = file.Size();
@@ -41,7 +43,7 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     const bool hasCells = reader.SkipSpace();
     const std::uint64_t cellStart = reader.Offset();
     // Cells that begin one a line are watched for where they stop.
-    const bool cellLines = reader.NextTokenStartsLine();
+    cellLines = reader.NextTokenStartsLine();
     const FirstCell first = ReadFirstCell(reader, header, options.Paths);
     const bool twoThreads = hasCells && !first.Run.EarlyEnd && size - cellStart >= options.TwoThreadBytes
         && cellCount >= options.TwoThreadCells;
@@ -62,10 +64,10 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
     result.Map.Textures = std::move(header.Textures);
     result.Map.CaptureTheFlag = header.CaptureTheFlag;
 
-    const CellRun run = first.Run.EarlyEnd ? first.Run
-        : (twoThreads ? ReadCellsInTwo(reader, file, grid, cellStart, progress, options.Paths, clock)
-                      : ParseCells(reader, grid, 1, grid.CellCount(), NoStopOffset, progress, size, options.Paths))
-                              .After(first.Run);
+    const CellRun run = first.Run.EarlyEnd ? first.Run : ReadOn(first.Run, [&] {
+        return twoThreads ? ReadCellsInTwo(reader, file, grid, cellStart, progress, options.Paths, clock)
+                          : ParseCells(reader, grid, 1, grid.CellCount(), NoStopOffset, progress, size, options.Paths);
+    });
     if (!twoThreads)
         clock.Mark(&MapReadPhases::Head);
     // A cell the file ends inside was written with the reset contents of
@@ -88,10 +90,16 @@ MapReadResult ReadAll(const MapBytes& file, ProgressSink* progress, const MapRea
 MapReadResult ReadMapFile(const MapBytes& file, ProgressSink* progress, const MapReadOptions& options)
 {
     std::string needed = "the map's header: it needs " + MegabytesText(ReaderBufferBytes);
+    bool cellLines = false;
     // Large blocks are checked before they are taken (the grid); what is
     // left to fail here are small ones and the threads' stacks.
     try {
-        return ReadAll(file, progress, options, needed);
+        return ReadAll(file, progress, options, needed, cellLines);
+    } catch (MapFileError& error) {
+        // Cells that never stood one a line cannot stop doing so.
+        if (!cellLines)
+            error.ShiftedCell = MapFileError::NoOffset;
+        throw;
     } catch (const std::bad_alloc&) {
         throw NotEnoughMemory("Not enough memory to read " + needed);
     } catch (const std::system_error& error) {

@@ -278,7 +278,7 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
         head.Next = 1;
         while (!handoff.IsPlanned()) {
             const std::size_t limit = std::min(cellCount, head.Next + HeadSlice);
-            head = ParseCells(reader, grid, head.Next, limit, middle, &mine, size, paths).After(head);
+            head = ReadOn(head, [&] { return ParseCells(reader, grid, head.Next, limit, middle, &mine, size, paths); });
             if (head.EarlyEnd || head.Next == cellCount)
                 break;
             if (head.Next < limit) // at the middle: nothing to do but wait
@@ -291,7 +291,9 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
             handoff.Decide(helperReads ? SplitHandoff::Verdict::Go : SplitHandoff::Verdict::Abandon);
             if (helperReads) {
                 splitIndex = static_cast<std::size_t>(split.Index);
-                head = ParseCells(reader, grid, head.Next, splitIndex, split.Token, &mine, size, paths).After(head);
+                head = ReadOn(head, [&] {
+                    return ParseCells(reader, grid, head.Next, splitIndex, split.Token, &mine, size, paths);
+                });
                 splitHolds = head.Next == splitIndex && !head.EarlyEnd && reader.SkipSpace()
                     && reader.Offset() == split.Token;
             }
@@ -308,9 +310,13 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
         helper.join();
         if (planFailure)
             std::rethrow_exception(planFailure);
-        if (tailFailure)
-            std::rethrow_exception(tailFailure);
-        return tail.After(head);
+        // A refusal in the second half learns where the first half's cells
+        // stopped standing one a line.
+        return ReadOn(head, [&] {
+            if (tailFailure)
+                std::rethrow_exception(tailFailure);
+            return tail;
+        });
     }
     stopHelper();
     if (planFailure)
@@ -321,7 +327,7 @@ CellRun ReadCellsInTwo(TokenReader& reader, const MapBytes& file, TileGrid& grid
         grid.ResetCellsFrom(splitIndex);
     if (head.EarlyEnd || head.Next == cellCount)
         return head;
-    return ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size, paths).After(head);
+    return ReadOn(head, [&] { return ParseCells(reader, grid, head.Next, cellCount, NoStopOffset, progress, size, paths); });
 }
 
 } // namespace talvor

@@ -2,10 +2,12 @@
 # Installs the build into a staging folder (DESTDIR) and checks the files:
 # both programs, the desktop entry (desktop-file-validate), the icons and the
 # shared-MIME-info type for .tlv files (xmllint, and a MIME database built
-# from it that maps *.tlv to the type).
-# Usage: install_test.sh BUILD_FOLDER
+# from it that maps *.tlv to the type); given the interpreter the talvor
+# module is built for, that the module installed for it imports from there.
+# Usage: install_test.sh BUILD_FOLDER [PYTHON]
 set -uo pipefail
 build="$1"
+python="${2:-}"
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 passed=0; failed=0
@@ -33,6 +35,14 @@ check "MIME type names the glob and comment" grep -q '<glob pattern="\*.tlv"/>' 
 if command -v update-mime-database >/dev/null; then
     update-mime-database "$usr/share/mime" >/dev/null 2>&1
     check "MIME database maps *.tlv to the map type" grep -q 'application/x-talvor-map:\*\.tlv' "$usr/share/mime/globs"
+fi
+if [ -n "$python" ]; then
+    site="$usr/lib/python3/dist-packages"
+    check "talvor module installed" test -f "$site/talvor/__init__.py"
+    check "installed talvor module imports and writes a map" \
+        env -C "$stage" PYTHONPATH="$site" "$python" -c "import talvor
+assert talvor.__file__ == '$site/talvor/__init__.py', talvor.__file__
+assert talvor.loads(talvor.Map(3, 3).dumps()).width == 3"
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

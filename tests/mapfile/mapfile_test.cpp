@@ -1,4 +1,6 @@
+#include "mapfile/ConflictMarkers.h"
 #include "mapfile/EarlyEnd.h"
+#include "mapfile/MapCellGroup.h"
 #include "mapfile/MapCellHalves.h"
 #include "mapfile/MapCellStream.h"
 #include "mapfile/MapNames.h"
@@ -441,6 +443,95 @@ TEST(MapFileIO, LoadRefusalNamesPathLineAndColumn)
     EXPECT_THROW(LoadMapFromPath(folder.Path), MapFileError);
 }
 
+// A file git merged as text is refused with what happened and where: the
+// first line that begins with git's seven '<' and a space or the line's
+// end. Other angle brackets are the reader's usual refusal.
+TEST(MapFileIO, RefusalNamesATextMergesConflictMarkers)
+{
+    const std::string header = "Name\r\n3\r\n1\r\n0\r\n\r\n0\r\n\r\n"; // lines 1 to 7
+    const std::string cell = "1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    std::string far; // the marker after the first 64 KiB the search reads
+    while (far.size() < (1u << 16) + 100)
+        far += "\r\n";
+    const std::uint64_t farLine = 9 + far.size() / 2; // after the header, a cell and the empty lines
+    const struct {
+        const char* What;
+        std::string Bytes;
+        std::uint64_t Line; // 0: no markers named
+    } cases[] = {
+        {"among the cells", header + cell + "<<<<<<< HEAD\r\n" + cell + "=======\r\n" + cell + ">>>>>>> other\r\n" + cell, 9},
+        {"in the header", "<<<<<<< ours\nName\n=======\nDuel\n>>>>>>> theirs\n3\n1\n0\n\n0\n\n", 1},
+        {"a marker with no label, last in the file", header + cell + "<<<<<<<", 9},
+        {"past the first block read", header + cell + far + "<<<<<<< HEAD\n", farLine},
+        {"eight angle brackets", header + cell + "<<<<<<<< HEAD\r\n" + cell + cell, 0},
+        {"not at a line's start", header + cell + " <<<<<<< HEAD\r\n" + cell + cell, 0},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("big hall.tlv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(path, c.Bytes);
+        try {
+            LoadMapFromPath(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const MapFileError& error) {
+            const std::string message = error.what();
+            if (c.Line == 0) {
+                EXPECT_EQ(message.find("conflict markers"), std::string::npos) << message;
+                EXPECT_NE(message.find("but found \"<"), std::string::npos) << message;
+                continue;
+            }
+            EXPECT_EQ(message, "Cannot load \"" + path + "\": the file holds a text merge's conflict markers at "
+                               "line " + std::to_string(c.Line) + " (git merged it as text; run \"tlvtool git-setup\" "
+                               "once in this clone, then \"git checkout -m '" + path + "'\" to merge it again "
+                               "as a map)");
+            EXPECT_EQ(error.Line, c.Line);
+            EXPECT_EQ(error.Column, 1u);
+            EXPECT_EQ(error.Path, path);
+        }
+    }
+    // A name that is no file, as standard input's, gets no command to paste.
+    for (const std::string name : {"<stdin>", "big hall.tlv (theirs)"}) {
+        try {
+            LoadMapFromBytes(MemoryBytes(cases[0].Bytes), folder.File(name));
+            ADD_FAILURE() << "loaded";
+        } catch (const MapFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("at line 9 (git merged it as text; run \"tlvtool git-setup\" once "
+                                                     "in this clone, then \"git checkout -m\" on the map's path to merge"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// A word a shell reads back as it was, whatever it holds.
+TEST(ShellWord, QuotesWhatAShellWouldSplitOrExpand)
+{
+    EXPECT_EQ(ShellWord("/usr/bin/tlvtool"), "/usr/bin/tlvtool");
+    for (const std::string word : {"/home/a b/tlvtool", "it's", "$HOME", "a\"b", "x;y", "", "*"}) {
+        SCOPED_TRACE(word);
+        const std::string quoted = ShellWord(word);
+        EXPECT_EQ(quoted.front(), '\'');
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(pipe[1], 1);
+            ::execl("/bin/sh", "sh", "-c", ("printf %s " + quoted).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe[1]);
+        std::string echoed;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            echoed.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipe[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(echoed, word);
+    }
+}
+
 // Large files are read by two threads; every layout must read as with one.
 TEST(MapFileIO, LargeFilesReadAlikeWhateverTheLayout)
 {
@@ -759,6 +850,142 @@ TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
                 EXPECT_EQ(off.Cell, c.Cell);
             }
         }
+    }
+}
+
+namespace {
+
+// The refusal of reading `bytes` (named "map.tlv") by every reader of the
+// cells, each under its name: the whole map (by each path, on two threads),
+// a stream in batches, two halves at once, and read beside `other` (a file
+// of the same size), first and second, both where they share bytes (up to
+// a cell close to a difference) and where each is parsed alone. Empty where
+// it reads.
+std::vector<std::pair<std::string, std::string>> RefusalsOf(const std::string& bytes, const std::string& other)
+{
+    std::vector<std::pair<std::string, std::string>> got;
+    const MemoryBytes memory(bytes), otherMemory(other);
+    MapReadOptions careful, scalar, twoThreads;
+    careful.Paths = CellPaths::Careful;
+    scalar.Paths = CellPaths::Scalar;
+    twoThreads.TwoThreadBytes = 0;
+    twoThreads.TwoThreadCells = 2;
+    const std::pair<const char*, MapReadOptions> ways[] = {
+        {"careful", careful}, {"scalar", scalar}, {"all paths", MapReadOptions{}}, {"two threads", twoThreads}};
+    for (const auto& [way, options] : ways) {
+        std::string failure;
+        try {
+            ReadMapFile(memory, nullptr, options);
+        } catch (const MapFileError& error) {
+            failure = LocatedMapError("map.tlv", error, memory).what();
+        }
+        got.emplace_back(std::string("whole map, ") + way, failure);
+    }
+    for (const std::size_t batch : {std::size_t{1}, std::size_t{7}, MapCellStream::BatchCells}) {
+        std::string failure;
+        try {
+            MapCellStream stream(memory, "map.tlv");
+            while (!stream.Next(batch).empty()) {
+            }
+        } catch (const MapFileError& error) {
+            failure = error.what();
+        }
+        got.emplace_back("stream in batches of " + std::to_string(batch), failure);
+    }
+    got.emplace_back("two halves", ReadInHalves(bytes).Failure);
+    const MapCellGroup::Tuning shared {1, 40, 1, 1}, alone {1u << 20, 0, 1, 1u << 20};
+    for (const auto& [tuning, how] : {std::pair{shared, "sharing bytes"}, std::pair{alone, "each alone"}}) {
+        for (const bool first : {true, false}) {
+            std::string failure;
+            try {
+                MapCellStream map(memory, "map.tlv"), beside(otherMemory, "other.tlv");
+                MapCellGroup group(first ? std::initializer_list<MapCellStream*>{&map, &beside}
+                                         : std::initializer_list<MapCellStream*>{&beside, &map},
+                                   tuning);
+                while (!group.Next().Empty()) {
+                }
+            } catch (const MapFileError& error) {
+                failure = error.what();
+            }
+            got.emplace_back(std::string("beside another map, ") + (first ? "first, " : "second, ") + how, failure);
+        }
+    }
+    return got;
+}
+
+} // namespace
+
+// A refusal among the cells after the cells stopped standing one a line
+// names, at its end, the line where they stopped: the edit that caused it
+// lies there, not at the bad field. Every reader gives the same message, the
+// shift and the bad field on either side of the middle (also where the cells
+// stand one a line again before the middle, so that two threads split
+// there); a refusal with no shift before it, or on the shift's own line, has
+// no such note.
+TEST(MapReader, RefusalNamesTheLineWhereTheCellsLeftTheirLines)
+{
+    MapFileContents map;
+    map.Name = "Lines";
+    map.Tiles = TileGrid::CreateReset(40, 30);
+    const std::vector<std::string> lines = Lines(WriteToString(map), "\r\n"); // cell i on line 8 + i
+    using Change = std::function<void(std::string&)>;
+    const Change dropLast = [](std::string& l) { l.erase(l.rfind('\t')); };
+    const Change addOne = [](std::string& l) { l += "\t1"; };
+    const Change badFirst = [](std::string& l) { l.replace(0, 1, "x"); };
+    const Change badExtra = [](std::string& l) { l += "\tx"; };
+    const Change spaced = [](std::string& l) { l.replace(l.find('\t'), 1, " "); }; // the same tokens
+    // The file with each change made to its line (counted from 1).
+    auto changed = [&](const std::vector<std::pair<std::size_t, Change>>& changes) {
+        std::vector<std::string> edited = lines;
+        for (const auto& [line, change] : changes)
+            change(edited[line - 1]);
+        std::string text;
+        for (const std::string& l : edited)
+            text += l + "\r\n";
+        return text;
+    };
+    using Changes = std::vector<std::pair<std::size_t, Change>>;
+    struct Case {
+        const char* Name;
+        Changes Shift;
+        std::size_t BadLine;
+        Change Bad;
+        std::uint64_t Noted; // the line the message ends with; 0: none
+    };
+    const Case cases[] = {
+        {"a field missing on line 55, a bad field on line 70", {{55, dropLast}}, 70, badFirst, 55},
+        {"a field too many on line 55, a bad field on line 70", {{55, addOne}}, 70, badFirst, 55},
+        {"a field missing on line 55, a bad field in the second half", {{55, dropLast}}, 1000, badFirst, 55},
+        {"a field moved from line 55 to line 56, a bad field in the second half", {{55, dropLast}, {56, addOne}},
+         1000, badFirst, 55},
+        {"a field too many on line 900, a bad field on line 1100", {{900, addOne}}, 1100, badFirst, 900},
+        {"the refused cell runs on from line 200 to its bad field", {{200, dropLast}}, 201, badFirst, 200},
+        {"no shift before the bad field on line 700", {}, 700, badFirst, 0},
+        {"a bad field on line 300, a field missing after it", {{900, dropLast}}, 300, badFirst, 0},
+        {"the bad field is the one too many on line 100", {}, 100, badExtra, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Changes both = c.Shift;
+        both.emplace_back(c.BadLine, c.Bad);
+        // Beside the same file without its bad field and written with a
+        // space for a tab a little before it, so that the shift lies in the
+        // bytes the two share and the bad field in bytes read apart.
+        Changes other = c.Shift;
+        other.emplace_back(c.BadLine - 3, spaced);
+        const std::vector<std::pair<std::string, std::string>> refusals = RefusalsOf(changed(both), changed(other));
+        const std::string& message = refusals.at(0).second;
+        ASSERT_NE(message.find(", line " + std::to_string(c.BadLine) + ", column "), std::string::npos) << message;
+        const std::string note = " (the cells stop being one per line at line " + std::to_string(c.Noted)
+                                 + ": a field is missing or extra there)";
+        if (c.Noted != 0) {
+            ASSERT_GE(message.size(), note.size());
+            EXPECT_EQ(message.substr(message.size() - note.size()), note) << message;
+        } else {
+            EXPECT_EQ(message.find("one per line"), std::string::npos) << message;
+        }
+        for (const auto& [reader, refusal] : refusals)
+            EXPECT_EQ(refusal, message) << reader;
     }
 }
 

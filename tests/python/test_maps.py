@@ -280,6 +280,8 @@ for make in (lambda: talvor.Map(9999, 9999), lambda: talvor.load(PATH)):
 """
 
 
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer's shadow memory needs more address space than the limit leaves")
 def test_a_map_that_does_not_fit_raises_memory_error(tmp_path):
     big = tmp_path / "big.tlv"
     assert tlvtool("new", 9999, 9999, big).returncode == 0

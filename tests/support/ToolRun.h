@@ -63,6 +63,8 @@ struct RunOptions {
     std::string InputFile;                       // a file to read stdin from
     std::vector<std::string> Unset;              // environment variables the program does not get
     bool Terminal = false;                       // stdout is a pseudo-terminal, as when a person reads it
+    std::vector<std::string> Environment;        // NAME=VALUE settings the program gets besides
+    std::string Folder;                          // the working folder to run in, instead of the test's
 };
 
 // Makes the calls fail for this process and what it executes. False when
@@ -160,6 +162,10 @@ inline ToolRun RunProgram(const std::vector<std::string>& argv, const RunOptions
         }
         for (const std::string& name : options.Unset)
             ::unsetenv(name.c_str());
+        for (const std::string& setting : options.Environment)
+            ::putenv(const_cast<char*>(setting.c_str()));
+        if (!options.Folder.empty() && ::chdir(options.Folder.c_str()) != 0)
+            ::_exit(124);
         if (!options.Failing.empty() && !MakeCallsFail(options.Failing))
             ::_exit(123);
         ::alarm(options.TimeoutSeconds);

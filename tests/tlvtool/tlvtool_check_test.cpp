@@ -497,6 +497,63 @@ TEST(TlvtoolCheck, CellsOffTheirLinesAreNamedByLine)
     EXPECT_EQ(clean.Status, 0) << clean.Out;
 }
 
+// A map refused for a bad field after its cells left their lines: every
+// command that reads it says, at the end of the refusal, on which line they
+// stopped being one per line (where the hand edit is); with no shift before
+// the bad field, the refusal has no such note.
+TEST(TlvtoolCheck, RefusalNamesTheLineWhereTheCellsLeftTheirLines)
+{
+    TempFolder folder;
+    const std::string clean = folder.File("clean.tlv"), map = folder.File("bad hall.tlv");
+    const std::string out = folder.File("out.tlv"), png = folder.File("out.png");
+    WriteFile(clean, TenByTen(0, [](std::string&) {}));
+    // Line 55 lacks its last field (or not); line 70 begins with a token
+    // that is no number.
+    auto withBadLine70 = [](std::string text) {
+        std::vector<std::string> lines = Lines(text, "\r\n");
+        lines.at(69).replace(0, 1, "x");
+        text.clear();
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        return text;
+    };
+    const std::string shifted = withBadLine70(TenByTen(47, [](std::string& l) { l.erase(l.rfind('\t')); }));
+    const std::string unshifted = withBadLine70(TenByTen(0, [](std::string&) {}));
+    struct Command {
+        std::vector<std::string> Arguments;
+        int Status;
+        bool OnOutput; // textconv shows the refusal in its text, for git's diff to go on
+    };
+    const Command commands[] = {
+        {{"check", map}, 2, false},
+        {{"copy", map, out}, 2, false},
+        {{"render", map, png}, 2, false},
+        {{"diff", clean, map}, 2, false},
+        {{"textconv", map}, 0, true},
+        {{"resize", map, out, "12", "12"}, 2, false},
+        {{"merge", clean, clean, map, "-o", out}, 2, false},
+    };
+    const std::string note = " (the cells stop being one per line at line 55: a field is missing or extra there)\n";
+    for (const bool shift : {true, false}) {
+        WriteFile(map, shift ? shifted : unshifted);
+        for (const Command& command : commands) {
+            SCOPED_TRACE(command.Arguments[0] + (shift ? ", cells off their lines at line 55" : ", no shift"));
+            const ToolRun run = RunTool(command.Arguments);
+            EXPECT_EQ(run.Status, command.Status) << run.Err;
+            const std::string& said = command.OnOutput ? run.Out : run.Err;
+            const std::size_t refusal = said.find("\"" + map + "\", line 70, column 1: ");
+            ASSERT_NE(refusal, std::string::npos) << said;
+            const std::string line = said.substr(refusal, said.find('\n', refusal) + 1 - refusal);
+            if (shift) {
+                ASSERT_GE(line.size(), note.size()) << said;
+                EXPECT_EQ(line.substr(line.size() - note.size()), note) << said;
+            } else {
+                EXPECT_EQ(line.find("one per line"), std::string::npos) << said;
+            }
+        }
+    }
+}
+
 // Statistics gathered of two halves of a map and joined count and list the
 // cells as those of the whole map do, wherever the map is split and however
 // many cells are listed: what check does when it reads a large file's two

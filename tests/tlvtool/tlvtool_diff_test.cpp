@@ -335,8 +335,9 @@ TEST(TlvtoolDiff, ReadableOutput)
         // diff-git exits 0 whatever a side holds, and says what it is.
         {"git: conflict markers", MapText{}.Text(), markers, {git}, 0,
          {"tlvtool diff a/m.tlv b/m.tlv",
-          "b/m.tlv: not shown as a map: Cannot load \"{new}\", line 14, column 1: Cell (1, 1): Expected the wall "
-          "flag (a number) but found \"<<<<<<<\" (byte offset 97)"}},
+          "b/m.tlv: not shown as a map: Cannot load \"{new}\": the file holds a text merge's conflict markers at "
+          "line 14 (git merged it as text; run \"tlvtool git-setup\" once in this clone, then \"git checkout -m "
+          "{new}\" to merge it again as a map)"}},
         {"git: a header cut short", "Base\n3\n", MapText{}.Text(), {git}, 0,
          {"tlvtool diff a/m.tlv b/m.tlv",
           "a/m.tlv: not shown as a map: Cannot load \"{old}\", line 3, column 1: The file ends before the map "
@@ -477,8 +478,9 @@ TEST(TlvtoolDiff, GitGoesOnPastConflictMarkers)
     ASSERT_EQ(repo.Git({"add", "arena.tlv", "other.tlv"}).Status, 0);
     ToolRun run = repo.Git({"diff", "--ext-diff", "--cached"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(run.Out.find("b/arena.tlv: not shown as a map: Cannot load \"arena.tlv\", line 13, column 1: Cell "
-                           "(1, 1): Expected the wall flag (a number) but found \"<<<<<<<\""),
+    EXPECT_NE(run.Out.find("b/arena.tlv: not shown as a map: Cannot load \"arena.tlv\": the file holds a text "
+                           "merge's conflict markers at line 13 (git merged it as text; run \"tlvtool git-setup\" "
+                           "once in this clone, then \"git checkout -m arena.tlv\" to merge it again as a map)\n"),
               std::string::npos)
         << run.Out;
     EXPECT_NE(run.Out.find("tlvtool diff a/other.tlv b/other.tlv\n1,1: Spawn 0 -> 1\n"), std::string::npos) << run.Out;

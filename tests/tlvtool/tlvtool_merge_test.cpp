@@ -549,7 +549,8 @@ TEST(TlvtoolMerge, RefusedMapsWriteNothing)
     WriteFile(theirs, "<<<<<<< HEAD\r\n" + baseText);
     ToolRun run = RunTool({"merge", base, ours, theirs, "-o", out});
     EXPECT_EQ(run.Status, 2);
-    EXPECT_NE(run.Err.find(theirs + "\", line 1, column 9"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(theirs + "\": the file holds a text merge's conflict markers at line 1 "), std::string::npos)
+        << run.Err;
     EXPECT_EQ(folder.Entries().size(), 3u);
     WriteFile(theirs, baseText.substr(0, baseText.size() - 100));
     run = RunTool({"merge", base, ours, theirs, "-o", out});
@@ -618,7 +619,11 @@ TEST(TlvtoolMerge, RefusedMapsWriteNothing)
     ASSERT_TRUE(repo.Commit("ice"));
     const ToolRun merge = repo.Git({"merge", "--no-edit", "theirs"});
     EXPECT_EQ(merge.Status, 1);
-    EXPECT_NE(merge.Err.find("\"arena.tlv (theirs)\", line 1, column 9"), std::string::npos) << merge.Err;
+    EXPECT_NE(merge.Err.find("\"arena.tlv (theirs)\": the file holds a text merge's conflict markers at line 1 (git "
+                             "merged it as text; run \"tlvtool git-setup\" once in this clone, then \"git checkout "
+                             "-m\" on the map's path to merge it again as a map)"),
+              std::string::npos)
+        << merge.Err;
     EXPECT_EQ(ReadFile(arena), oursText);
     EXPECT_EQ(repo.Git({"status", "--porcelain"}).Out, "UU arena.tlv\n");
 }

@@ -149,7 +149,7 @@ TEST(TlvtoolPipes, EveryCommandReadsPipesAsFiles)
         {"textconv, standard input", {"textconv", "{1}"}, {Given::Stdin}, {ours}, 0},
         {"textconv, a FIFO", {"textconv", "{1}"}, {Given::Fifo}, {big}, 0},
         {"textconv, a FIFO that is not a map", {"textconv", "{1}"}, {Given::Fifo},
-         {"Name\n3\n3\n0\n\n0\n\n<<<<<<< HEAD\n1 0 0 0 0 0 0 1\n=======\n"}, 0},
+         {"Name\n3\n3\n0\n\n0\n\n1 0 0 0 0 0 0 1\nnot a cell\n"}, 0},
         {"copy, /dev/fd", {"copy", "{1}", "{out}"}, {Given::DevFd}, {big}, 0, "copy.tlv"},
         {"resize, a FIFO", {"resize", "{1}", "{out}", "50", "30"}, {Given::Fifo}, {big}, 0, "small.tlv"},
         {"render, a FIFO", {"render", "{1}", "{out}"}, {Given::Fifo}, {big}, 0, "map.png"},

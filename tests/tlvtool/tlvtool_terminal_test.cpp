@@ -2,6 +2,7 @@
 // editor command for the first cell to look at. Never without a terminal,
 // where scripts read the output.
 #include "EditorCommand.h"
+#include "mapfile/ConflictMarkers.h"
 #include "support/MapTestSupport.h"
 #include "support/ToolRun.h"
 

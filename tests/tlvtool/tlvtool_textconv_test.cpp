@@ -88,7 +88,7 @@ TEST(TlvtoolTextconv, EarlyEndsFilesThatAreNotMapsAndRefusals)
     const std::vector<std::string> lines = Lines(run.Out);
     ASSERT_EQ(lines.size(), 6u) << run.Out;
     EXPECT_EQ(lines[0].rfind("not a readable map: ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("line 1, column 9"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("the file holds a text merge's conflict markers at line 1 "), std::string::npos) << lines[0];
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
               (std::vector<std::string>{"<<<<<<< HEAD", "0\t0\t0\t1", "=======", "0\t0\t1\\x1B[2J", ">>>>>>> theirs"}));
     EXPECT_NE(run.Err.find("not a readable map"), std::string::npos) << run.Err;

@@ -185,7 +185,14 @@ TEST_F(LoadSaveTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
     F->CaptureTheFlag = true;
     const std::string bad = Folder.File("bad.tlv");
     WriteFile(bad, "Name\r\n30\r\nwide\r\n");
-    for (const std::string& path : {Folder.File("none.tlv"), bad, Folder.Path}) {
+    // Line 12 lacks a field, so that the cells leave their lines there; line
+    // 15 holds a token that is no number.
+    const std::string shifted = Folder.File("shifted bad.tlv");
+    std::string text = "Shifted\r\n3\r\n3\r\n0\r\n\r\n0\r\n\r\n";
+    for (int cell = 0; cell < 9; ++cell)
+        text += cell == 4 ? "0\t0\t0\t0\t0\t0\t1\t0\t0\r\n" : cell == 7 ? "1\tx\t0\t0\t0\t0\t0\t1\r\n" : "1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    WriteFile(shifted, text);
+    for (const std::string& path : {Folder.File("none.tlv"), bad, shifted, Folder.Path}) {
         SCOPED_TRACE(path);
         Recorder.Messages.clear();
         Load(path);
@@ -202,7 +209,33 @@ TEST_F(LoadSaveTest, FailedLoadSaysSoAndChangesNothingButTheScroll)
         if (path == bad) {
             EXPECT_NE(Recorder.Errors()[0].find("line 3, column 1"), std::string::npos) << Recorder.Errors()[0];
         }
+        if (path == shifted) {
+            const std::string error = Recorder.Errors()[0];
+            EXPECT_NE(error.find("line 15, column 3"), std::string::npos) << error;
+            EXPECT_NE(error.find("(the cells stop being one per line at line 12: a field is missing or extra there)"),
+                      std::string::npos) << error;
+        }
     }
+}
+
+// A map git merged as text: Load refuses it as any reader does, with what
+// happened, the line, and how to merge it again as a map.
+TEST_F(LoadSaveTest, LoadNamesATextMergesConflictMarkers)
+{
+    ChangeSize(20, 20);
+    const std::string path = Folder.File("merged.tlv");
+    std::string text = "Merged\r\n2\r\n2\r\n0\r\n\r\n0\r\n\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    text += "<<<<<<< HEAD\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n=======\r\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n>>>>>>> art\r\n";
+    text += "1\t0\t0\t0\t0\t0\t0\t1\r\n1\t0\t0\t0\t0\t0\t0\t1\r\n";
+    WriteFile(path, text);
+    Load(path);
+    ASSERT_EQ(Recorder.Errors().size(), 1u);
+    EXPECT_NE(Recorder.Errors()[0].find("Cannot load \"" + path + "\": the file holds a text merge's conflict markers "
+                                        "at line 9 (git merged it as text; run \"tlvtool git-setup\" once in this "
+                                        "clone, then \"git checkout -m " + path + "\" to merge it again as a map)"),
+              std::string::npos)
+        << Recorder.Errors()[0];
+    EXPECT_EQ(F->MapWidth, 20); // the map in the window stays
 }
 
 TEST_F(LoadSaveTest, ShortFileLoadsWhatItHasShowsItAndWarns)

@@ -3,17 +3,17 @@
 // order given).
 #include "ToolCommand.h"
 
+#include "maprecords/CheckRecord.h"
+#include "maprecords/ErrorRecord.h"
 #include "mapcheck/MapStatistics.h"
 #include "mapfile/MapCellHalves.h"
 #include "EditorCommand.h"
 #include "MemoryGate.h"
 #include "OrderedOutput.h"
-#include "TerminalText.h"
-#include "ToolJson.h"
+#include "maprecords/TerminalText.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <sched.h>
 
@@ -45,16 +45,6 @@ struct CheckSettings {
     std::uint64_t Listed = ListedCells;
 };
 
-// What a report says about a map besides its problems.
-struct MapSummary {
-    std::string Name;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    bool CaptureTheFlag = false;
-    std::size_t Textures = 0;
-    CellsEnd End;
-};
-
 // Each line as a compiler writes one, file name first, so that editors and
 // build systems pick them up: "FILE: summary: ...", "FILE:X,Y: RULE: what
 // that cell has", "FILE: RULE: what the map lacks".
@@ -83,46 +73,12 @@ void WriteText(OutputBlocks& out, const std::string& file, const MapSummary& map
     }
 }
 
-std::string Json(const nlohmann::ordered_json& value)
-{
-    return value.dump();
-}
-
-// One line of JSON. Texts from files and command lines are escaped as on
-// the terminal, which also keeps them valid UTF-8. The keys are documented
-// in the manual; build scripts rely on them, so they only ever grow. The
-// cell lists are written as they go, as they can be long.
+// One line of JSON, the keys and values maprecords gives; the cell lists
+// are written as they go, as they can be long.
 void WriteJson(OutputBlocks& out, const std::string& file, const MapSummary& map, const MapStatistics& stats,
                const std::vector<MapProblem>& problems)
 {
-    nlohmann::ordered_json head;
-    head["file"] = TerminalText(file);
-    head["name"] = TerminalText(map.Name);
-    head["width"] = map.Width;
-    head["height"] = map.Height;
-    head["capture_the_flag"] = map.CaptureTheFlag;
-    head["textures"] = map.Textures;
-    head["walls"] = stats.Walls;
-    head["floor"] = stats.Floor;
-    head["power_ups"] = stats.PowerUps;
-    head["player_spawns"] = stats.PlayerSpawns;
-    head["flag_spawns"] = stats.FlagSpawns;
-    head["ended_early"] = map.End.EarlyEnd;
-    head["cells_read"] = map.End.EarlyEnd ? map.End.CellsRead : map.End.CellCount;
-    std::string text = Json(head);
-    text.pop_back(); // the closing brace: the problems follow
-    out.Add(text + ",\"problems\":[");
-    for (std::size_t i = 0; i < problems.size(); ++i) {
-        const MapProblem& problem = problems[i];
-        out.Add(std::string(i ? "," : "") + "{\"rule\":" + Json(problem.Rule) + ",\"team\":"
-                + (problem.Team ? std::to_string(problem.Team) : "null") + ",\"count\":" + std::to_string(problem.Count)
-                + ",\"cells\":[");
-        for (std::size_t k = 0; k < problem.FirstCells.size(); ++k)
-            out.Add(std::string(k ? "," : "") + "[" + std::to_string(problem.FirstCells[k].first) + ","
-                    + std::to_string(problem.FirstCells[k].second) + "]");
-        out.Add("],\"message\":" + Json(TerminalText(problem.Message)) + "}");
-    }
-    out.Add("]}\n");
+    WriteCheckRecord(file, map, stats, problems, [&](const std::string& text) { out.Add(text); });
 }
 
 // Checks one map and prints its report; returns its exit status. The
@@ -143,7 +99,7 @@ int CheckOne(MapInput& input, const CheckSettings& settings, MemoryGate* gate, O
         CellsEnd end;
         report.emplace(ReportMap(*stream, settings.Listed, end));
         const MapHeader& header = stream->Header();
-        map = {header.Name, header.Width, header.Height, header.CaptureTheFlag, header.Textures.size(), end};
+        map = SummaryOf(header, end);
     } catch (const std::exception& error) {
         const std::string message = RefusalText(error, input.Name());
         if (settings.Json)

@@ -6,14 +6,12 @@
 #include "DiffRun.h"
 #include "safefile/FileReplacement.h"
 #include "MapInput.h"
-#include "mapfile/ChangedCells.h"
-#include "mapfile/MapCellPair.h"
 #include "mapfile/MapCellStream.h"
-#include "mapcompare/MapDiff.h"
-#include "mapcompare/OffsetDiff.h"
+#include "mapcompare/MapComparison.h"
+#include "maprecords/DiffRecords.h"
 #include "system/MemoryBudget.h"
 #include "mapview/PngWriter.h"
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
@@ -29,45 +27,34 @@ namespace talvor {
 
 namespace {
 
-// Reads two maps of the same size to their ends, comparing their cells,
-// and draws NEW's cells into `image` when there is one.
-void CompareCells(MapCellStream& old, MapCellStream& now, const DiffOptions& options, StreamedMapImage* image,
-                  DiffOutput& out, std::optional<ChangedCellWalk>& walk, DiffCounts& counts)
-{
-    const auto height = static_cast<std::uint64_t>(now.Header().Height);
-    counts.Compared = true;
-    counts.Cells = now.CellCount();
-    if (!image) {
-        // Only the changed cells matter: two threads share the maps.
-        ChangedCellOptions walkOptions;
-        walkOptions.Listed = options.Limit;
-        walk.emplace(old, now, walkOptions);
-        counts.Changed = walk->Run([&](const CellChange& change) {
-            ++counts.Listed;
-            out.Cell(static_cast<std::int32_t>(change.Index / height), static_cast<std::int32_t>(change.Index % height),
-                     change.Old, change.New);
-        });
-        return;
+// What the comparison tells diff: the output hears the headers and the
+// changed cells, the image (when there is one) each of NEW's cells. A
+// refusal is worded by the step the comparison is at.
+class DiffListener final : public MapComparisonListener {
+public:
+    DiffListener(DiffOutput& out, StreamedMapImage* image, CommandStep& step, const std::string& oldName)
+        : Out(out), Image(image), Step(step), OldName(oldName)
+    {
     }
-    // Every cell is drawn: NEW's cells come batch by batch, with OLD's.
-    MapCellPair pair(old, now);
-    for (MapCellPair::Batch batch; !(batch = pair.Next()).Empty();) {
-        auto x = static_cast<std::int32_t>(batch.First / height);
-        auto y = static_cast<std::int32_t>(batch.First % height);
-        for (std::size_t i = 0; i < batch.New.size(); ++i) {
-            const bool changed = !batch.Same && !(batch.Old[i] == batch.New[i]);
-            if (changed && counts.Changed++ < options.Limit) {
-                ++counts.Listed;
-                out.Cell(x, y, batch.Old[i], batch.New[i]);
-            }
-            image->Cell(x, y, batch.New[i], changed);
-            if (++y == static_cast<std::int32_t>(height)) {
-                y = 0;
-                ++x;
-            }
-        }
+    void Headers(const MapHeader& old, const MapHeader& now, const HeaderDiff& diff,
+                 const DiffAlignment* alignment) override
+    {
+        if (!alignment)
+            Step = {"compare", OldName};
+        Out.Headers(old, now, diff, alignment);
     }
-}
+    void Cell(std::int32_t x, std::int32_t y, const TTile& old, const TTile& now) override { Out.Cell(x, y, old, now); }
+    void NewCell(std::int32_t x, std::int32_t y, const TTile& now, bool changed) override
+    {
+        Image->Cell(x, y, now, changed);
+    }
+
+private:
+    DiffOutput& Out;
+    StreamedMapImage* Image;
+    CommandStep& Step;
+    const std::string& OldName;
+};
 
 // Opens the image's target first, so that a refused one costs no reading.
 struct DiffPng {
@@ -85,23 +72,6 @@ struct DiffPng {
 
 } // namespace
 
-namespace {
-
-// Which of the two maps a refusal concerns, as the output names it;
-// nothing when that is not known (memory ran short).
-const std::string* RefusedFile(const std::exception& error, const MapInput& old, const MapInput& now,
-                               const std::string& oldName, const std::string& newName)
-{
-    const auto* refusal = dynamic_cast<const MapFileError*>(&error);
-    if (!refusal || refusal->Path.empty())
-        return nullptr;
-    if (refusal->Path == old.Name())
-        return &oldName;
-    return refusal->Path == now.Name() ? &newName : nullptr;
-}
-
-} // namespace
-
 int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOptions& options)
 {
     MapInput oldInput(oldPath), newInput(newPath);
@@ -109,7 +79,6 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
     const std::string newName = options.NewLabel.empty() ? newInput.Name() : options.NewLabel;
     const bool forGit = options.Format == DiffFormat::Git;
     std::optional<MapCellStream> old, now;
-    std::optional<ChangedCellWalk> walk; // after the streams: it may hold streams over their files
     DiffOutput out(options.Format, oldName, newName);
     bool differs = false;
     CellsEnd oldEnd, newEnd;
@@ -117,9 +86,7 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
     try {
         oldInput.OpenStream(old);
         newInput.OpenStream(now);
-        const MapHeader& a = old->Header();
         const MapHeader& b = now->Header();
-        const bool sameSize = a.Width == b.Width && a.Height == b.Height;
         std::optional<DiffPng> png;
         std::optional<StreamedMapImage> image;
         if (options.Png) {
@@ -132,57 +99,14 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
             RequireImageMemory(b.Width, b.Height, pitch);
             image.emplace(b.Width, b.Height, pitch);
         }
-        const HeaderDiff header = CompareHeaders(a, b);
-        DiffCounts counts;
-        counts.Header = header.HeaderCount();
-        counts.Textures = header.Textures.size();
-        if (sameSize && (!options.Offset || *options.Offset == CellOffset{})) {
-            step = {"compare", oldInput.Name()};
-            out.Headers(a, b, header);
-            CompareCells(*old, *now, options, image ? &*image : nullptr, out, walk, counts);
-            oldEnd = EndOf(walk ? walk->OldEnd() : *old);
-            newEnd = EndOf(walk ? walk->NewEnd() : *now);
-        } else {
-            // OLD and NEW are read through once to find where the resize put
-            // OLD, unless that is given; then both are read again, side by
-            // side a column at a time, to compare.
-            DiffAlignment alignment{options.Offset, {}, options.Offset.has_value()};
-            if (!options.Offset) {
-                // NEW read through a stream of its own: `now`, whose header
-                // the header changes name, stays as it is for the comparison.
-                std::optional<MapCellStream> aligning;
-                newInput.OpenStream(aligning);
-                if (const std::optional<ResizeFit> fit = FindResizeOffset(*old, *aligning))
-                    alignment = {fit->Offset, fit->Anchors, false};
-            }
-            // OLD has been read through once (by the search, or here), so
-            // that a refused OLD is said before anything is printed; then
-            // it is read again beside NEW, a column at a time.
-            if (options.Offset)
-                while (!old->Next().empty()) {
-                }
-            oldEnd = EndOf(*old);
-            std::optional<MapCellStream> oldAgain;
-            oldInput.OpenStream(oldAgain);
-            out.Headers(a, b, header, &alignment);
-            counts.Aligned = true;
-            counts.Compared = alignment.Offset.has_value();
-            const OffsetComparison found = CompareThroughOffset(
-                *oldAgain, *now, alignment.Offset,
-                [&](std::int32_t x, std::int32_t y, const TTile& cell, const TTile* was, bool changed) {
-                    if (changed && counts.Listed < options.Limit) {
-                        ++counts.Listed;
-                        out.Cell(x, y, *was, cell);
-                    }
-                    if (image)
-                        image->Cell(x, y, cell, changed);
-                });
-            counts.Cells = found.Cells;
-            counts.Changed = found.Changed;
-            counts.OnlyOld = found.OnlyOld;
-            counts.OnlyNew = found.OnlyNew;
-            newEnd = EndOf(*now);
-        }
+        MapComparisonOptions comparison;
+        comparison.Listed = options.Limit;
+        comparison.Offset = options.Offset;
+        comparison.EveryCell = image.has_value();
+        DiffListener listener(out, image ? &*image : nullptr, step, oldInput.Name());
+        const DiffCounts counts = CompareMapStreams(*old, *now, comparison, listener);
+        oldEnd = counts.OldEnd;
+        newEnd = counts.NewEnd;
         out.Counts(counts);
         out.Flush();
         if (png) {
@@ -194,7 +118,7 @@ int RunDiff(const std::string& oldPath, const std::string& newPath, const DiffOp
     } catch (const std::exception& error) {
         // What was printed before stands; the refusal follows it.
         const std::string message = StepFailureText(step, error);
-        out.Refusal(RefusedFile(error, oldInput, newInput, oldName, newName), message,
+        out.Refusal(RefusedMap(error, oldInput.Name(), newInput.Name(), oldName, newName), message,
                     dynamic_cast<const MapFileError*>(&error));
         return forGit ? int{Success} : Fail(FileRefused, message);
     }

@@ -1,49 +1,14 @@
 #include "DiffOutput.h"
 
-#include "mapdata/PowerUps.h"
-#include "TerminalText.h"
-#include "ToolJson.h"
-
-#include <nlohmann/json.hpp>
+#include "maprecords/DiffRecords.h"
+#include "maprecords/ErrorRecord.h"
+#include "maprecords/TerminalText.h"
 
 #include <utility>
 
 namespace talvor {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-Json OptionalText(const std::optional<std::string_view>& text)
-{
-    return text ? Json(TerminalText(*text)) : Json(nullptr);
-}
-
-// The name a value stands for: a texture's in its map's list, a power-up
-// kind's; null for a value without one.
-Json ValueName(const CellField& field, std::int32_t value, const TextureNames& names)
-{
-    if (field.Kind == FieldKind::Texture)
-        return OptionalText(names.At(value));
-    const std::string_view name = PowerUpName(value);
-    return name.empty() ? Json(nullptr) : Json(std::string(name));
-}
-
-Json OldNew(Json old, Json now)
-{
-    Json pair;
-    pair["old"] = std::move(old);
-    pair["new"] = std::move(now);
-    return pair;
-}
-
-Json SizeOf(const MapHeader& header)
-{
-    Json size;
-    size["width"] = header.Width;
-    size["height"] = header.Height;
-    return size;
-}
 
 std::string OffsetLine(const DiffAlignment& alignment)
 {
@@ -53,18 +18,6 @@ std::string OffsetLine(const DiffAlignment& alignment)
         : alignment.Anchors.empty()           ? std::string("found in the cells; no one resize's anchor gives it")
                                               : "anchor " + alignment.Anchors;
     return "Offset: " + OffsetText(*alignment.Offset) + " (" + how + ")";
-}
-
-Json OffsetJson(const DiffAlignment& alignment)
-{
-    if (!alignment.Offset)
-        return nullptr;
-    Json offset;
-    offset["x"] = alignment.Offset->Dx;
-    offset["y"] = alignment.Offset->Dy;
-    offset["anchors"] = alignment.Anchors.empty() || alignment.Given ? Json(nullptr) : Json(alignment.Anchors);
-    offset["given"] = alignment.Given;
-    return offset;
 }
 
 } // namespace
@@ -86,25 +39,8 @@ void DiffOutput::Headers(const MapHeader& old, const MapHeader& now, const Heade
             Out.Line(OffsetLine(*alignment));
         return;
     }
-    Json record;
-    record["old_file"] = TerminalText(OldName);
-    record["new_file"] = TerminalText(NewName);
-    if (diff.Name)
-        record["name"] = OldNew(TerminalText(old.Name), TerminalText(now.Name));
-    if (diff.Size)
-        record["size"] = OldNew(SizeOf(old), SizeOf(now));
-    if (diff.CaptureTheFlag)
-        record["capture_the_flag"] = OldNew(old.CaptureTheFlag, now.CaptureTheFlag);
-    if (alignment)
-        record["offset"] = OffsetJson(*alignment);
-    Out.Line(record.dump());
-    for (const TextureChange& change : diff.Textures) {
-        Json texture;
-        texture["texture"] = change.Index;
-        texture["old"] = OptionalText(change.Old);
-        texture["new"] = OptionalText(change.New);
-        Out.Line(texture.dump());
-    }
+    for (const nlohmann::ordered_json& record : DiffHeaderRecords(OldName, NewName, old, now, diff, alignment))
+        Out.Line(record.dump());
 }
 
 void DiffOutput::Note(const std::string& text)
@@ -120,20 +56,7 @@ void DiffOutput::Cell(std::int32_t x, std::int32_t y, const TTile& old, const TT
         Out.Line(TerminalText(CellChangeLine(x, y, Changes, count, *OldNames, *NewNames)));
         return;
     }
-    Json record;
-    record["x"] = x;
-    record["y"] = y;
-    Json& fields = record["fields"];
-    for (std::size_t i = 0; i < count; ++i) {
-        const CellField& field = *Changes[i].Field;
-        Json& value = fields[field.Name];
-        value = OldNew(ShownValue(field, Changes[i].Old), ShownValue(field, Changes[i].New));
-        if (field.Kind == FieldKind::Texture || field.Kind == FieldKind::Number) {
-            value["old_name"] = ValueName(field, Changes[i].Old, *OldNames);
-            value["new_name"] = ValueName(field, Changes[i].New, *NewNames);
-        }
-    }
-    Out.Line(record.dump());
+    Out.Line(DiffCellRecord(x, y, Changes, count, *OldNames, *NewNames).dump());
 }
 
 void DiffOutput::Counts(const DiffCounts& counts)
@@ -153,16 +76,7 @@ void DiffOutput::Counts(const DiffCounts& counts)
         }
         return;
     }
-    Json record;
-    Json& all = record["counts"];
-    all["header"] = counts.Header;
-    all["textures"] = counts.Textures;
-    all["cells_changed"] = counts.Compared ? Json(counts.Changed) : Json(nullptr);
-    all["cells_listed"] = counts.Listed;
-    all["cells_compared"] = counts.Cells;
-    all["cells_only_old"] = counts.Compared ? Json(counts.OnlyOld) : Json(nullptr);
-    all["cells_only_new"] = counts.Compared ? Json(counts.OnlyNew) : Json(nullptr);
-    Out.Line(record.dump());
+    Out.Line(DiffCountsRecord(counts).dump());
 }
 
 void DiffOutput::Refusal(const std::string* file, const std::string& message, const MapFileError* parse)

@@ -9,11 +9,6 @@
 
 namespace talvor {
 
-// `word` as the shell reads it back: as it is when it holds only characters
-// the shell leaves alone, else in single quotes, or as $'...' with \xHH for
-// bytes a terminal must not be sent.
-std::string ShellWord(const std::string& word);
-
 // "open the first in the editor: talvor-editor 'FILE:X,Y'", the first of
 // `what` being the cell the command opens.
 std::string EditorCommandLine(const std::string& file, std::int32_t x, std::int32_t y, const std::string& what);

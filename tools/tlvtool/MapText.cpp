@@ -2,7 +2,7 @@
 
 #include "mapcompare/CellWords.h"
 #include "mapfile/MapFileTypes.h"
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -57,7 +57,8 @@ const ToolForm Forms[] = {
 const char* const Summary =
     "merge as git's merge driver: writes the merged map over OURS and names it\n"
     "PATH; exit 0 merged, 1 conflicts (git then marks the map conflicted), 2 a\n"
-    "map refused (OURS left as it was). Set up with, in .gitattributes,\n"
+    "map refused (OURS left as it was). Set up with tlvtool git-setup, or by\n"
+    "hand with, in .gitattributes,\n"
     "*.tlv -text diff=tlv merge=tlv\n"
     "and git config merge.tlv.driver 'tlvtool merge-git %O %A %B %P'\n"
     "TLVTOOL_MERGE_OFFSET=DX,DY in the environment gives merge's offset, for a\n"

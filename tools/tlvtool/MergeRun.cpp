@@ -6,9 +6,9 @@
 #include "LineOutput.h"
 #include "MapInput.h"
 #include "mapedit/MapMerge.h"
-#include "MergeReport.h"
+#include "maprecords/ConflictWords.h"
 #include "mapview/PngWriter.h"
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 #include "ToolSupport.h"
 
 #include <sys/stat.h>

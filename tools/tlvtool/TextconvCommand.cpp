@@ -56,7 +56,7 @@ const char* const Summary =
     "and blame: the header, then one line per cell in file order, \"X,Y\" and\n"
     "the cell in words with texture and power-up names. A file that is not a\n"
     "map is shown as far as it reads, then as it stands, with exit status 0\n"
-    "so that git goes on:\n"
+    "so that git goes on. Set up with tlvtool git-setup, or by hand with\n"
     "git config diff.tlv.textconv 'tlvtool textconv'";
 
 } // namespace

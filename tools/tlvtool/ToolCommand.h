@@ -74,6 +74,7 @@ extern const ToolCommand ResizeCommand;
 extern const ToolCommand TextconvCommand;
 extern const ToolCommand MergeCommand;
 extern const ToolCommand MergeGitCommand;
+extern const ToolCommand GitSetupCommand;
 
 // Every command, in the order the help lists them.
 std::span<const ToolCommand* const> ToolCommands();

@@ -32,9 +32,10 @@ const char* const CommonHelp =
 
 std::span<const ToolCommand* const> ToolCommands()
 {
-    static const std::array<const ToolCommand*, 10> commands = {
+    static const std::array<const ToolCommand*, 11> commands = {
         &NewCommand,    &CheckCommand,    &CopyCommand,  &RenderCommand,   &DiffCommand,
         &DiffGitCommand, &ResizeCommand, &TextconvCommand, &MergeCommand, &MergeGitCommand,
+        &GitSetupCommand,
     };
     return commands;
 }

@@ -1,7 +1,7 @@
 #include "ToolSupport.h"
 
 #include "mapfile/MapFileIO.h"
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 
 #include <atomic>
 #include <cerrno>

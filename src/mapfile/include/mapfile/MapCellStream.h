@@ -42,6 +42,9 @@ public:
     std::uint64_t NextTokenOffset();
 
     const MapHeader& Header() const { return Head; }
+    // What messages call the file: the path it was opened by, or the name
+    // given with its bytes.
+    const std::string& Name() const { return Path; }
     std::uint64_t CellCount() const { return Cells; }
 
     // The next cells in file order (up to `most` of them, at most
@@ -87,6 +90,15 @@ private:
     // The same with `cells` (cell Delivered at cells[0]) in Batch's place.
     std::size_t ParseInto(TTile* cells, std::size_t at, std::size_t count, std::uint64_t stopOffset);
     void ResetIn(TTile* cells, std::size_t from, std::size_t to);
+    // Notes a cell that does not stand alone on its line, at `offset`, if
+    // it is the first so far.
+    void NoteShift(std::uint64_t cell, std::uint64_t offset)
+    {
+        if (cell < ShiftedCell) {
+            ShiftedCell = cell;
+            ShiftedOffset = offset;
+        }
+    }
     // Gives the next of at most `most` cells into `cells`.
     std::size_t GiveInto(TTile* cells, std::size_t most);
 

@@ -38,10 +38,20 @@ OpenedMapFile OpenMapFile(const std::string& path, const std::string& shown = {}
 std::string CellsOffTheirLinesText(const MapReadResult& result);
 // The same for a map `height` cells high.
 std::string CellsOffTheirLinesText(const CellsOffLines& off, std::int32_t height);
+// The same at the end of a refusal among the cells, where they stopped
+// standing one a line at `line`, before the refused one: " (the cells stop
+// being one per line at line L: a field is missing or extra there)".
+std::string CellsOffLinesNote(std::uint64_t line);
+// A located refusal (LocatedMapError) whose message ends with that note for
+// `line` (0: none) when the line lies before the error's own and before the
+// one the message names already; otherwise `error` as it is.
+MapFileError WithCellsOffLines(const MapFileError& error, std::uint64_t line);
 
 // A reader's error as the user sees it: for a parse error, the path with
-// the line and column, counted in the bytes that were read; other errors
-// already name the path. Either way the error keeps `path`.
+// the line and column, counted in the bytes that were read, and the line
+// where the cells stopped standing one a line before it
+// (MapFileError::ShiftedCell); other errors already name the path. Either
+// way the error keeps `path`.
 MapFileError LocatedMapError(const std::string& path, const MapFileError& error, const MapBytes& bytes);
 
 // What a save has to tell the user besides success: a file with several

@@ -33,6 +33,27 @@ public:
     static MapFileError System(const std::string& verb, const std::string& path, int error);
     // A refusal of the file as a whole (a folder, a device), naming it.
     static MapFileError Refused(const std::string& path, const std::string& why, int error = 0);
+    // For a refusal among the cells of a file whose cells begin one a line:
+    // the first cell read before it that does not stand alone on its line,
+    // and the offset where that shows (NoOffset: none); once the message
+    // names that line (CellsOffLinesNote), the line (0 before).
+    std::uint64_t ShiftedCell = NoOffset;
+    std::uint64_t ShiftedOffset = 0;
+    std::uint64_t ShiftedLine = 0;
+    void NoteShift(std::uint64_t cell, std::uint64_t offset)
+    {
+        if (cell < ShiftedCell) {
+            ShiftedCell = cell;
+            ShiftedOffset = offset;
+        }
+    }
+    // The same error with another message.
+    MapFileError WithMessage(const std::string& message) const
+    {
+        MapFileError changed = *this;
+        static_cast<FileError&>(changed) = FileError(message, File, SystemError);
+        return changed;
+    }
 };
 
 // The user stopped a long load or save.

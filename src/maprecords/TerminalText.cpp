@@ -1,4 +1,4 @@
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 
 namespace talvor {
 

@@ -4,9 +4,13 @@
 
 #include "mapedit/MergeConflict.h"
 
+#include <cstdint>
 #include <string>
 
 namespace talvor {
+
+// "X,Y": a place as the conflicts give it.
+std::string PlaceText(std::int32_t x, std::int32_t y);
 
 // Where the conflict lies: "X,Y", "X,Y (was X,Y)" for a cell a resize moved,
 // or empty for the header and the whole map.

@@ -1,9 +1,11 @@
 #pragma once
 
-// What the commands that print JSON Lines share. Texts from files and
-// command lines are escaped as on the terminal, which also keeps them valid
-// UTF-8. The keys are documented in the manual; scripts rely on them, so
-// they only ever grow.
+// The JSON records that tlvtool prints as JSON Lines and that other front
+// ends return are built in this library alone: check's report of a map,
+// diff's records, a merge's conflicts and the record of a file that could
+// not be read. Texts from files and command lines are escaped as on the
+// terminal, which also keeps them valid UTF-8. The keys are documented in
+// the manual; scripts rely on them, so they only ever grow.
 
 #include "mapfile/MapFileTypes.h"
 

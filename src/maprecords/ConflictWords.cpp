@@ -1,13 +1,13 @@
-#include "MergeReport.h"
+#include "maprecords/ConflictWords.h"
 
 namespace talvor {
 
-namespace {
-
-std::string Place(std::int32_t x, std::int32_t y)
+std::string PlaceText(std::int32_t x, std::int32_t y)
 {
     return std::to_string(x) + "," + std::to_string(y);
 }
+
+namespace {
 
 std::string Kept(const MergeConflict& conflict)
 {
@@ -55,7 +55,7 @@ std::string ConflictPlace(const MergeConflict& conflict)
     if (conflict.What != MergeConflict::Kind::Cell)
         return {};
     const MergePlace& at = conflict.Place;
-    return Place(at.X, at.Y) + (at.Was ? " (was " + Place(at.Was->Dx, at.Was->Dy) + ")" : "");
+    return PlaceText(at.X, at.Y) + (at.Was ? " (was " + PlaceText(at.Was->Dx, at.Was->Dy) + ")" : "");
 }
 
 std::string ConflictText(const MergeConflict& conflict)

@@ -1,6 +1,6 @@
-#include "ToolJson.h"
+#include "maprecords/ErrorRecord.h"
 
-#include "TerminalText.h"
+#include "maprecords/TerminalText.h"
 
 namespace talvor {
 
