@@ -255,6 +255,7 @@ void BindEngineCalls(py::module_& module)
                py::arg("select"), py::arg("problems"));
     module.def("_textconv", &Textconv, py::arg("map"));
     BindEngineMerge(module);
+    BindEngineRecords(module);
 }
 
 } // namespace talvor::python

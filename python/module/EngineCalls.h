@@ -10,5 +10,7 @@ namespace talvor::python {
 void BindEngineCalls(pybind11::module_& module);
 // merge (EngineMerge.cpp).
 void BindEngineMerge(pybind11::module_& module);
+// check and diff (EngineRecords.cpp).
+void BindEngineRecords(pybind11::module_& module);
 
 } // namespace talvor::python

@@ -4,9 +4,10 @@
 
 #include "EngineSource.h"
 #include "PythonMap.h"
+#include "JsonValues.h"
 #include "Texts.h"
 
-#include "maprecords/ConflictWords.h"
+#include "maprecords/ConflictRecord.h"
 #include "ToolSupport.h"
 
 #include "mapedit/MapMerge.h"
@@ -59,59 +60,6 @@ private:
     }
 };
 
-const char* KindName(MergeConflict::Kind kind)
-{
-    switch (kind) {
-    case MergeConflict::Kind::Cell: return "cell";
-    case MergeConflict::Kind::Name: return "name";
-    case MergeConflict::Kind::Texture: return "texture";
-    case MergeConflict::Kind::Size: return "size";
-    case MergeConflict::Kind::CannotTellWhere: return "cannot-tell-where";
-    case MergeConflict::Kind::BothAdded: return "both-added";
-    }
-    return "conflict";
-}
-
-// A conflict as a script sees it, made while its cells' names are at hand.
-struct ConflictRecord {
-    std::string Kind;
-    std::optional<std::pair<std::int32_t, std::int32_t>> At, Was;
-    std::string Text;
-};
-
-ConflictRecord RecordOf(const MergeConflict& conflict)
-{
-    ConflictRecord record{KindName(conflict.What), std::nullopt, std::nullopt, ConflictText(conflict)};
-    if (conflict.What == MergeConflict::Kind::Cell) {
-        record.At = std::make_pair(conflict.Place.X, conflict.Place.Y);
-        if (conflict.Place.Was)
-            record.Was = std::make_pair(conflict.Place.Was->Dx, conflict.Place.Was->Dy);
-    }
-    return record;
-}
-
-py::object Pair(const std::optional<std::pair<std::int32_t, std::int32_t>>& pair, bool first)
-{
-    if (!pair)
-        return py::none();
-    return py::int_(first ? pair->first : pair->second);
-}
-
-py::list Conflicts(const std::vector<ConflictRecord>& records)
-{
-    py::list list;
-    for (const ConflictRecord& record : records) {
-        py::dict made;
-        made["kind"] = record.Kind;
-        made["x"] = Pair(record.At, true);
-        made["y"] = Pair(record.At, false);
-        made["was"] = record.Was ? py::object(py::make_tuple(record.Was->first, record.Was->second)) : py::none();
-        made["text"] = Text(record.Text);
-        list.append(made);
-    }
-    return list;
-}
-
 py::tuple Merge(const py::object& base, const py::object& ours, const py::object& theirs, bool preferTheirs,
                 const std::optional<std::pair<std::int64_t, std::int64_t>>& offset,
                 const std::optional<std::string>& output)
@@ -125,7 +73,7 @@ py::tuple Merge(const py::object& base, const py::object& ours, const py::object
         options.Offset = CellOffset{static_cast<std::int32_t>(offset->first), static_cast<std::int32_t>(offset->second)};
     }
     EngineSource baseSource(base), oursSource(ours), theirsSource(theirs);
-    std::vector<ConflictRecord> conflicts;
+    std::vector<nlohmann::ordered_json> conflicts;
     std::vector<std::string> notes;
     GridTarget grid;
     {
@@ -133,7 +81,7 @@ py::tuple Merge(const py::object& base, const py::object& ours, const py::object
         const MergeSources sources{{baseSource.Bytes(), baseSource.Name()},
                                    {oursSource.Bytes(), oursSource.Name()},
                                    {theirsSource.Bytes(), theirsSource.Name()}};
-        const MergeListener listener = [&](const MergeConflict& conflict) { conflicts.push_back(RecordOf(conflict)); };
+        const MergeListener listener = [&](const MergeConflict& conflict) { conflicts.push_back(ConflictRecord(conflict)); };
         try {
             if (output) {
                 // As tlvtool merge writes OUT: streamed through a temporary
@@ -154,7 +102,10 @@ py::tuple Merge(const py::object& base, const py::object& ours, const py::object
         }
     }
     const py::object merged = output ? py::object(py::none()) : py::cast(grid.Made);
-    return py::make_tuple(merged, Conflicts(conflicts), TextList(notes));
+    py::list records;
+    for (const nlohmann::ordered_json& conflict : conflicts)
+        records.append(PythonValue(conflict));
+    return py::make_tuple(merged, records, TextList(notes));
 }
 
 } // namespace

@@ -260,6 +260,6 @@ def loads(data: bytes | bytearray | memoryview) -> Map:
 
 # The engine's whole-map functions, as tlvtool runs them.
 from . import _engine  # noqa: E402
-from ._engine import ResizeWarning, merge, render, render_png, resize, textconv  # noqa: E402,F401
+from ._engine import ResizeWarning, check, diff, merge, render, render_png, resize, textconv  # noqa: E402,F401
 
 __all__ += _engine.__all__

@@ -10,19 +10,15 @@ from typing import Optional, Tuple, Union
 import numpy as np
 
 from . import _talvor
-from ._errors import ReadWarning, SaveWarning
+from ._errors import ReadWarning, ResizeWarning, SaveWarning
 
 Map = _talvor.Map
 MapOrPath = Union[Map, str, bytes, os.PathLike]
 
-__all__ = ["ResizeWarning", "merge", "resize", "render", "render_png", "textconv"]
+__all__ = ["ResizeWarning", "check", "diff", "merge", "resize", "render", "render_png", "textconv"]
 
 #: The places resize can put the old map in the new one.
 ANCHORS = ("nw", "n", "ne", "w", "center", "e", "sw", "s", "se")
-
-
-class ResizeWarning(UserWarning):
-    """A resize that lost player spawns or flag spawns of the old map."""
 
 
 def _given(map):
@@ -41,12 +37,12 @@ def _warn(notes, category, stacklevel: int = 3) -> None:
         warnings.warn(category(note), stacklevel=stacklevel)
 
 
-def resize(map: MapOrPath, width: int, height: int, anchor: str = "center", ring: bool = False,
+def resize(m: MapOrPath, width: int, height: int, anchor: str = "center", ring: bool = False,
            *, move_ring: bool = False) -> Map:
-    """A new map of width x height cells holding the cells of ``map``, by tlvtool resize's rules.
+    """A new map of width x height cells holding the cells of ``m``, by tlvtool resize's rules.
 
     Args:
-        map: a talvor.Map, or the path of a map file (read a column at a time).
+        m: a talvor.Map, or the path of a map file (read a column at a time).
         width, height: the new size, 1 to 9999 each.
         anchor: where the old map goes: "nw", "n", "ne", "w", "center", "e",
             "sw", "s" or "se" (tlvtool's --anchor; its default there is "nw").
@@ -69,7 +65,7 @@ def resize(map: MapOrPath, width: int, height: int, anchor: str = "center", ring
     Lost player or flag spawns come as talvor.ResizeWarning; a file that
     ended early as talvor.ReadWarning.
     """
-    made, notes = _talvor._resize(_given(map), _index(width, "width"), _index(height, "height"),
+    made, notes = _talvor._resize(_given(m), _index(width, "width"), _index(height, "height"),
                                   str(anchor), bool(ring), bool(move_ring))
     for note in notes:
         category = ResizeWarning if note.startswith("the resized map has lost") else ReadWarning
@@ -92,12 +88,12 @@ def _cell(cell) -> Optional[int]:
     return None if cell is None else _index(cell, "cell size")
 
 
-def render(map: MapOrPath, cell: Optional[int] = None, grid: bool = False, *,
+def render(m: MapOrPath, cell: Optional[int] = None, grid: bool = False, *,
            select: Optional[Tuple[int, int]] = None, problems: bool = False) -> np.ndarray:
     """The whole map as an image in the editor's colours, as tlvtool render draws it.
 
     Args:
-        map: a talvor.Map, or the path of a map file.
+        m: a talvor.Map, or the path of a map file.
         cell: pixels per cell, 1 to 9999; by default 8, or fewer where the
             longer side would pass 4096 pixels (at least 1), as tlvtool's --cell.
         grid: one-pixel white lines between cells, as in the editor (with 3
@@ -116,12 +112,12 @@ def render(map: MapOrPath, cell: Optional[int] = None, grid: bool = False, *,
 
     A Map's flags are read from their bytes: any byte but 0 is set.
     """
-    image, notes = _talvor._render(_given(map), _cell(cell), bool(grid), _select(select), bool(problems))
+    image, notes = _talvor._render(_given(m), _cell(cell), bool(grid), _select(select), bool(problems))
     _warn(notes, ReadWarning)
     return image
 
 
-def render_png(map: MapOrPath, path, cell: Optional[int] = None, grid: bool = False, *,
+def render_png(m: MapOrPath, path, cell: Optional[int] = None, grid: bool = False, *,
                select: Optional[Tuple[int, int]] = None, problems: bool = False) -> None:
     """Writes the map's image (see render) to ``path`` as a PNG file, as tlvtool render does.
 
@@ -134,12 +130,12 @@ def render_png(map: MapOrPath, path, cell: Optional[int] = None, grid: bool = Fa
             no permission), or is the map file itself; nothing is written.
         ValueError, MapFormatError, MemoryError: as render raises them.
     """
-    notes = _talvor._render_png(_given(map), os.fsencode(path), _cell(cell), bool(grid), _select(select),
+    notes = _talvor._render_png(_given(m), os.fsencode(path), _cell(cell), bool(grid), _select(select),
                                 bool(problems))
     _warn(notes, ReadWarning)
 
 
-def textconv(map: MapOrPath) -> str:
+def textconv(m: MapOrPath) -> str:
     """The map as text a reviewer can read, exactly as tlvtool textconv prints it.
 
     The header, then one line per cell in file order: "X,Y" and the cell in
@@ -147,7 +143,7 @@ def textconv(map: MapOrPath) -> str:
     bytes escaped, as on a terminal.
 
     Args:
-        map: a talvor.Map, or the path of a map file.
+        m: a talvor.Map, or the path of a map file.
 
     Returns:
         The text, lines ending in a newline. A file that ended early ends
@@ -157,7 +153,7 @@ def textconv(map: MapOrPath) -> str:
     Raises:
         OSError: the file cannot be opened.
     """
-    text, notes = _talvor._textconv(_given(map))
+    text, notes = _talvor._textconv(_given(m))
     _warn(notes, ReadWarning)
     return text
 
@@ -184,11 +180,13 @@ def merge(base: MapOrPath, ours: MapOrPath, theirs: MapOrPath, prefer: Optional[
     Returns:
         (merged, conflicts): merged is a new talvor.Map, or None when it was
         written to ``out``. conflicts is a list of dicts in the merged file's
-        order, each with "kind" ("cell", "name", "texture", "size",
-        "cannot-tell-where", "both-added"), "x" and "y" (the cell in the
-        merged map, None for the others), "was" ((x, y) of the cell in base
-        when a resize moved it, else None) and "text", the words tlvtool
-        merge prints for it ("conflict: ours wall ..., theirs ..., base ...").
+        order, each with "place" ("X,Y", None for the header and the whole
+        map), "x" and "y" (the cell in the merged map, or None), "was"
+        ([x, y] of the cell in base when a resize moved it, else None),
+        "kind" ("cell", "name", "texture", "size", "cannot-tell-where" or
+        "both-added") and "text", the words tlvtool merge prints for it
+        ("conflict: ours wall ..., theirs ..., base ..."), escaped as on a
+        terminal.
 
     Raises:
         ValueError: an unknown ``prefer``, an offset out of range, or an
@@ -212,3 +210,75 @@ def _pair(pair, what: str) -> Optional[Tuple[int, int]]:
         return None
     dx, dy = pair
     return _index(dx, what), _index(dy, what)
+
+
+def check(m_or_path: MapOrPath, *, cells="all") -> dict:
+    """What tlvtool check finds in a map: its record of ``tlvtool check --json``.
+
+    Args:
+        m_or_path: a talvor.Map, or the path of a map file (read as it
+            streams, no grid held, as tlvtool check reads it).
+        cells: how many cells each problem lists, in file order: "all"
+            (tlvtool's --cells all) or a whole number from 0.
+
+    Returns:
+        A dict with the keys of tlvtool check --json, in its order: "file"
+        (the path, or "<map>" for a Map), "name", "width", "height",
+        "capture_the_flag", "textures", "walls", "floor", "power_ups",
+        "player_spawns", "flag_spawns", "ended_early", "cells_read" and
+        "problems", a list of dicts with "rule", "team" (1, 2 or None),
+        "count", "cells" (a list of [x, y]) and "message". Texts from the
+        file are escaped as tlvtool escapes them on a terminal.
+
+    Raises:
+        ValueError: ``cells`` is neither "all" nor a whole number from 0.
+        MapFormatError: a file the reader refuses (with .path, .line, .column).
+        OSError, MemoryError: as talvor.load raises them.
+
+    A Map's flags are read from their bytes: any byte but 0 is set.
+    """
+    if cells == "all":
+        listed = (1 << 64) - 1
+    else:
+        listed = _index(cells, "number of cells")
+        if listed < 0:
+            raise ValueError(f'cells is "all" or a whole number from 0, not {cells}')
+    return _talvor._check(_given(m_or_path), listed)
+
+
+def diff(a: MapOrPath, b: MapOrPath, *, offset: Optional[Tuple[int, int]] = None,
+         limit: Optional[int] = None) -> list:
+    """What changed from map ``a`` to map ``b``: the records of ``tlvtool diff --json a b``.
+
+    Maps of the same size are compared cell by cell; maps of different sizes
+    through the offset where a resize put ``a`` in ``b``, found from the
+    cells unless given. With paths, both are read as they stream (no grid
+    held), as tlvtool diff reads them.
+
+    Args:
+        a, b: each a talvor.Map or the path of a map file.
+        offset: (dx, dy), where a's cell (0, 0) lies in b (tlvtool's --offset).
+        limit: list at most this many changed cells; the rest are counted.
+
+    Returns:
+        A list of dicts in tlvtool's order: the headers' record ("old_file",
+        "new_file", and "name", "size", "capture_the_flag", "offset" where
+        they differ), one {"texture", "old", "new"} for each texture position
+        that differs, one {"x", "y", "fields"} for each changed cell (each
+        field {"old", "new"}, texture names beside the indices), then
+        {"counts": {...}}. A Map is named "<map>".
+
+    Raises:
+        ValueError: a negative limit.
+        MapFormatError, OSError, MemoryError: as talvor.load raises them.
+
+    A file that ended early is compared as far as it goes, its missing cells
+    as reset contents, and a talvor.ReadWarning says so.
+    """
+    if limit is not None:
+        limit = _index(limit, "limit")
+        if limit < 0:
+            raise ValueError(f"limit is a whole number of cells from 0, not {limit}")
+    records, notes = _talvor._diff(_given(a), _given(b), _pair(offset, "offset"), limit)
+    _warn(notes, ReadWarning)
+    return records

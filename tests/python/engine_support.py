@@ -1,6 +1,7 @@
 """Maps to compare the engine functions with tlvtool on, and tlvtool run on
 the same files."""
 
+import json
 import os
 import subprocess
 
@@ -93,7 +94,44 @@ def conflict_lines(stdout, out):
 
 def place_of(conflict):
     """A conflict's place as tlvtool merge prints it."""
-    if conflict["x"] is None:
+    if conflict["place"] is None:
         return ""
+    assert conflict["place"] == f"{conflict['x']},{conflict['y']}"
     was = f" (was {conflict['was'][0]},{conflict['was'][1]})" if conflict["was"] else ""
-    return f"{conflict['x']},{conflict['y']}{was}"
+    return conflict["place"] + was
+
+
+def diff_pairs():
+    """Old and new maps, by name: the same, cells changed, textures and header changed, resizes."""
+    base = base_map()
+    retextured = edited(base, (6, 6, talvor.cell(wall=True, top=3)))
+    retextured.textures = ["granite.bmp", "sand.bmp", "brick.bmp", "moss.bmp"]
+    renamed = edited(base, (0, 0, talvor.cell()))
+    renamed.name = "Fortress"
+    renamed.capture_the_flag = False
+    return {
+        "same": (base, base_map()),
+        "cells": (base, edited(base, (1, 1, talvor.cell(wall=True)), (2, 6, talvor.cell()),
+                               (6, 5, talvor.cell(lava=True)))),
+        "textures": (base, retextured),
+        "header": (base, renamed),
+        "grown": (base, edited(talvor.resize(base, 16, 13, "center"), (3, 3, talvor.cell(ice=True)))),
+        "cut": (base, talvor.resize(base, 8, 9, "e")),
+        "strip": (talvor.Map(1, 7), talvor.Map(3, 7)),
+    }
+
+
+def json_lines(stdout):
+    return [json.loads(line) for line in stdout.decode().splitlines()]
+
+
+def as_map_named(records, names):
+    """Records with their file keys naming the maps as a Map is named."""
+    renamed = []
+    for record in records:
+        record = dict(record)
+        for key, name in names.items():
+            if key in record:
+                record[key] = name
+        renamed.append(record)
+    return renamed

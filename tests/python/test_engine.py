@@ -10,8 +10,8 @@ import pytest
 from PIL import Image
 
 import talvor
-from engine_support import (base_map, conflict_lines, cut_short, edited, merge_triples, place_of, tlvtool,
-                            with_problems, write)
+from engine_support import (as_map_named, base_map, conflict_lines, cut_short, diff_pairs, edited, json_lines,
+                            merge_triples, place_of, tlvtool, with_problems, write)
 
 
 @pytest.fixture
@@ -196,6 +196,13 @@ def test_a_flag_byte_of_2_counts_as_set(tmp_path):
     assert np.array_equal(talvor.render(m, cell=2), talvor.render(set_by_one, cell=2))
     assert talvor.textconv(m) == talvor.textconv(set_by_one)
     assert talvor.resize(m, 20, 20).dumps() == talvor.resize(set_by_one, 20, 20).dumps()
+    assert talvor.check(m) == talvor.check(set_by_one)
+    assert talvor.check(m)["walls"] == talvor.check(base_map())["walls"] + 1
+    assert talvor.diff(m, set_by_one)[-1]["counts"]["cells_changed"] == 0
+    assert [(r["x"], r["y"]) for r in talvor.diff(base_map(), m) if "x" in r] == [(1, 1), (8, 7)]
+    assert talvor.merge(base_map(), m, base_map())[0].dumps() == set_by_one.dumps()
+    m.save(tmp_path / "m.tlv")
+    assert (tmp_path / "m.tlv").read_bytes() == set_by_one.dumps()
 
 
 # merge: tlvtool merge's map and conflicts, into a Map or streamed into a file.
@@ -253,3 +260,77 @@ def test_merge_refusals_leave_out_as_it_was(maps, tmp_path):
         talvor.merge(maps["base"], maps["base"], maps["base"], out=folder)
     assert raised.value.filename == str(folder) and list(folder.iterdir()) == []
     assert out.read_bytes() == b"kept"
+
+
+# check: tlvtool check --json --cells all's record.
+
+@pytest.mark.parametrize("name", ["base", "problems", "short", "strip"])
+@pytest.mark.parametrize("cells", ["all", 1, 0])
+def test_check_is_tlvtool_check(maps, name, cells):
+    tool = tlvtool("check", "--json", "--cells", cells, maps[name])
+    assert tool.returncode == (3 if name == "short" else 0)
+    [record] = json_lines(tool.stdout)
+    assert talvor.check(maps[name], cells=cells) == record
+    if name == "problems":
+        assert {p["rule"] for p in record["problems"]} == {"texture-index", "power-up-kind",
+                                                           "flag-spawn-without-capture-the-flag"}
+    # The Map read from the file holds every cell: its record is that of its save.
+    m = quiet(talvor.load, maps[name])
+    [saved] = json_lines(tlvtool("check", "--json", "--cells", cells, write(m, maps[name].with_suffix(".saved"))).stdout)
+    assert talvor.check(m, cells=cells) == as_map_named([saved], {"file": "<map>"})[0]
+
+
+def test_check_refuses_what_tlvtool_refuses(tmp_path):
+    with pytest.raises(ValueError, match="cells"):
+        talvor.check(base_map(), cells=-1)
+    with pytest.raises(FileNotFoundError):
+        talvor.check(tmp_path / "none.tlv")
+    refused = write(base_map(), tmp_path / "refused.tlv")
+    refused.write_bytes(refused.read_bytes().replace(b"\t0\t0\t0\t0\t1\r\n", b"\t0\t0\t0\t0\t2\r\n", 1))
+    [record] = json_lines(tlvtool("check", "--json", refused).stdout)
+    with pytest.raises(talvor.MapFormatError) as raised:
+        talvor.check(refused)
+    error = raised.value
+    assert (str(error), error.line, error.column) == (record["error"]["message"], record["error"]["line"],
+                                                      record["error"]["column"])
+
+
+# diff: tlvtool diff --json's records.
+
+@pytest.mark.parametrize("name", list(diff_pairs()))
+@pytest.mark.parametrize("options, args", [({}, []), ({"limit": 1}, ["--limit", "1"])])
+def test_diff_is_tlvtool_diff(tmp_path, name, options, args):
+    old, new = diff_pairs()[name]
+    paths = [write(old, tmp_path / "old.tlv"), write(new, tmp_path / "new.tlv")]
+    tool = tlvtool("diff", "--json", *args, *paths)
+    assert tool.returncode == (0 if name == "same" else 4), tool.stderr
+    records = json_lines(tool.stdout)
+    assert talvor.diff(*paths, **options) == records
+    assert talvor.diff(old, new, **options) == as_map_named(records, {"old_file": "<map>", "new_file": "<map>"})
+    assert talvor.diff(paths[0], new, **options) == as_map_named(records, {"new_file": "<map>"})
+
+
+def test_diff_through_a_given_offset_and_an_early_end(maps, tmp_path):
+    old, new = diff_pairs()["grown"]
+    paths = [write(old, tmp_path / "old.tlv"), write(new, tmp_path / "new.tlv")]
+    for offset in ((2, 2), (0, 0), (-3, 1)):
+        tool = tlvtool("diff", "--json", "--offset", f"{offset[0]},{offset[1]}", *paths)
+        assert talvor.diff(*paths, offset=offset) == json_lines(tool.stdout)
+    tool = tlvtool("diff", "--json", maps["base"], maps["short"])
+    assert tool.returncode == 3
+    with pytest.warns(talvor.ReadWarning, match="ended after 40 of 108 cells"):
+        assert talvor.diff(maps["base"], maps["short"]) == json_lines(tool.stdout)
+
+
+def test_diff_refuses_what_tlvtool_refuses(maps, tmp_path):
+    with pytest.raises(ValueError, match="limit"):
+        talvor.diff(base_map(), base_map(), limit=-1)
+    with pytest.raises(FileNotFoundError) as raised:
+        talvor.diff(maps["base"], tmp_path / "none.tlv")
+    assert raised.value.filename == str(tmp_path / "none.tlv")
+    refused = tmp_path / "refused.tlv"
+    refused.write_bytes(b"Name\r\n0\r\n")
+    records = json_lines(tlvtool("diff", "--json", maps["base"], refused).stdout)
+    with pytest.raises(talvor.MapFormatError) as raised:
+        talvor.diff(base_map(), refused)
+    assert str(raised.value) == records[-1]["error"]["message"] and raised.value.path == str(refused)
