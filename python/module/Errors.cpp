@@ -40,11 +40,12 @@ void RaiseOsError(const FileError& error)
     if (const std::size_t at = message.find(named); !error.File.empty() && at != std::string::npos)
         message.erase(at, named.size());
     const py::object text = Text(error.File.empty() ? error.what() : message);
-    py::object made = error.SystemError != 0
-                          ? py::reinterpret_borrow<py::object>(PyExc_OSError)(error.SystemError, text)
-                          : py::reinterpret_borrow<py::object>(PyExc_OSError)(text);
-    if (!error.File.empty())
-        made.attr("filename") = Text(error.File);
+    // Without the system's error number the message is still the reason:
+    // OSError(None, message, file), as OSError shows no message otherwise
+    // once it has a file.
+    const py::object number = error.SystemError != 0 ? py::object(py::int_(error.SystemError)) : py::object(py::none());
+    const py::object oserror = py::reinterpret_borrow<py::object>(PyExc_OSError);
+    py::object made = error.File.empty() ? oserror(number, text) : oserror(number, text, Text(error.File));
     Raise(py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(Py_TYPE(made.ptr()))), made);
 }
 

@@ -1,6 +1,7 @@
 // The compiled part of the talvor package; talvor/__init__.py is what
 // scripts import.
 #include "CellType.h"
+#include "EngineCalls.h"
 #include "Errors.h"
 #include "MapFiles.h"
 #include "MapObject.h"
@@ -14,4 +15,5 @@ PYBIND11_MODULE(_talvor, module)
     talvor::python::BindCellType(module);
     talvor::python::BindMap(module);
     talvor::python::BindMapFiles(module);
+    talvor::python::BindEngineCalls(module);
 }

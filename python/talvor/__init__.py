@@ -288,3 +288,10 @@ def loads(data: bytes | bytearray | memoryview) -> Map:
     map, notes = _talvor._loads(data)
     _warn(notes, ReadWarning, 2)
     return map
+
+
+# The engine's whole-map functions, as tlvtool runs them.
+from . import _engine  # noqa: E402
+from ._engine import ResizeWarning, check, diff, merge, render, render_png, resize, textconv  # noqa: E402,F401
+
+__all__ += _engine.__all__

@@ -31,3 +31,7 @@ class SaveWarning(UserWarning):
     """A save that succeeded with something to tell: a file with several names
     replaced under one, attributes that could not be kept, or power-ups that
     the file keeps only as their kind."""
+
+
+class ResizeWarning(UserWarning):
+    """A resize that lost player spawns or flag spawns of the old map."""

@@ -14,6 +14,8 @@ namespace talvor {
 class LineOutput {
 public:
     LineOutput() = default;
+    // Lines gathered into `into` rather than written to stdout.
+    explicit LineOutput(std::string& into) : Into(&into) {}
     LineOutput(const LineOutput&) = delete;
     LineOutput& operator=(const LineOutput&) = delete;
     ~LineOutput() { Flush(); }
@@ -37,12 +39,16 @@ public:
     }
     void Flush()
     {
-        WriteText(stdout, Text);
+        if (Into)
+            *Into += Text;
+        else
+            WriteText(stdout, Text);
         Text.clear();
     }
 
 private:
     std::string Text;
+    std::string* Into = nullptr;
 };
 
 } // namespace talvor
