@@ -4,8 +4,9 @@
 #include "PythonMap.h"
 #include "Texts.h"
 
-#include "MapText.h"
-#include "ToolSupport.h"
+#include "maprecords/MapText.h"
+#include "mapfile/EarlyEnd.h"
+#include "maprecords/ResizeWords.h"
 
 #include "mapcheck/MapStatistics.h"
 #include "mapedit/MapResize.h"
@@ -79,15 +80,9 @@ py::tuple Resize(const py::object& given, std::int64_t width, std::int64_t heigh
         made->CellsRead = made->Tiles.CellCount();
         NoteEnd(notes, source.Name(), *old);
         // The losses tlvtool warns of: spawns and flags the game no longer has.
-        const std::uint64_t spawns = losses.Cut.PlayerSpawns + losses.UnderRing.PlayerSpawns;
-        const std::uint64_t flags = losses.Cut.FlagSpawns + losses.UnderRing.FlagSpawns;
         const std::string from = source.IsMap() ? "the map" : "\"" + source.Name() + "\"";
-        if (spawns)
-            notes.push_back("the resized map has lost " + std::to_string(spawns) + " of the "
-                            + Counted(losses.PlayerSpawns, "player spawn") + " of " + from);
-        if (flags)
-            notes.push_back("the resized map has lost " + std::to_string(flags) + " of the "
-                            + Counted(losses.FlagSpawns, "flag spawn") + " of " + from);
+        for (const std::string& warning : ResizeLossesInWords(losses, from, "the resized map").Warnings)
+            notes.push_back(warning);
     }
     return py::make_tuple(made, TextList(notes));
 }

@@ -8,7 +8,7 @@
 #include "Texts.h"
 
 #include "maprecords/ConflictRecord.h"
-#include "ToolSupport.h"
+#include "mapfile/EarlyEnd.h"
 
 #include "mapedit/MapMerge.h"
 #include "mapedit/MergeTarget.h"

@@ -6,7 +6,7 @@
 #include "JsonValues.h"
 #include "Texts.h"
 
-#include "ToolSupport.h"
+#include "mapfile/EarlyEnd.h"
 
 #include "mapcheck/MapStatistics.h"
 #include "mapcompare/MapComparison.h"

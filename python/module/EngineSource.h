@@ -7,7 +7,7 @@
 
 #include "PythonMap.h"
 
-#include "MapInput.h"
+#include "mapfile/MapInput.h"
 
 #include "mapfile/ByteIO.h"
 #include "mapfile/MapCellStream.h"

@@ -27,8 +27,7 @@ std::vector<std::string> ReadNotes(const MapReadResult& read, const std::string&
     if (!offTheirLines.empty())
         notes.push_back("\"" + shown + "\": " + offTheirLines);
     if (read.EarlyEnd)
-        notes.push_back("\"" + shown + "\" " + EndedAfterText(EndOf(read), PartialCellNote::Said)
-                        + "; the missing cells have their reset contents");
+        notes.push_back(EarlyEndText(shown, EndOf(read)));
     return notes;
 }
 

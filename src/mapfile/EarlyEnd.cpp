@@ -18,4 +18,12 @@ std::string EndedAfterText(const CellsEnd& end, PartialCellNote note)
         + (note == PartialCellNote::Said && end.PartialCell ? " (the next cell is incomplete)" : "");
 }
 
+std::string EarlyEndText(const std::string& path, const CellsEnd& end)
+{
+    if (!end.EarlyEnd)
+        return {};
+    return "\"" + path + "\" " + EndedAfterText(end, PartialCellNote::Said)
+           + "; the missing cells have their reset contents";
+}
+
 } // namespace talvor

@@ -10,6 +10,9 @@
   Qt class, namespace or function (QWidget, Qt::, qApp, qobject_cast), or
   calls the toolkit's accessors of raw widgets (Widget(), ClientWidget(),
   Window(), MainWidget()).
+- The front ends (each folder under tools/, and python/module) include the
+  libraries' headers and their own, never another front end's: what two
+  front ends share is a library.
 - No header includes itself through others. In src/toolkit, which is built
   up unit by unit (a header and its source of the same name, as
   Controls.h and Controls.cpp), no unit needs itself through others either:
@@ -155,7 +158,32 @@ def check(root):
         if library == "toolkit":
             for cycle in cycles({u: {e for e in edges if e in units} for u, edges in units.items()}):
                 faults.append(f"src/{library}: its units need one another in a cycle: {' -> '.join(cycle)}")
+    faults += front_end_faults(root, libraries)
     return sorted(set(faults))
+
+
+def front_ends(root):
+    tools = os.path.join(root, "tools")
+    found = [os.path.join(tools, d) for d in sorted(os.listdir(tools))] if os.path.isdir(tools) else []
+    found.append(os.path.join(root, "python", "module"))
+    return [folder for folder in found if os.path.isdir(folder)]
+
+
+def front_end_faults(root, libraries):
+    faults = []
+    for folder in front_ends(root):
+        own = {name for name in os.listdir(folder) if name.endswith((".h", ".hpp"))}
+        for path in source_files(folder):
+            shown = os.path.relpath(path, root)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                directives = code_only(f.read(), keep_strings=True)
+            for match in OWN_INCLUDE.finditer(directives):
+                included = match.group(1)
+                owner = included.rpartition("/")[0]
+                if (owner and owner not in libraries) or (not owner and included not in own):
+                    faults.append(f"{shown}:{line_of(directives, match.start())}: includes \"{included}\", "
+                                  f"neither a library's header nor one of {os.path.relpath(folder, root)}'s own")
+    return faults
 
 
 def write(root, files):
@@ -176,6 +204,9 @@ CLEAN = {
                             '#include "base/Cells.h"\nconst char* Text = "QWidget Qt::black";\n'
                             "int QuietWindow(int Window) { return Window; }\n",
     "src/window/include/window/Unit1.h": '#pragma once\n#include "toolkit/Controls.h"\n',
+    "tools/tool/Run.h": "#pragma once\n",
+    "tools/tool/Run.cpp": '#include "Run.h"\n#include "base/Cells.h"\n',
+    "python/module/Module.cpp": '#include "base/Cells.h"\n',
 }
 # Each fault, as a change to the clean tree, and a part of the fault reported.
 FAULTS = [
@@ -190,6 +221,8 @@ FAULTS = [
     ({"src/base/Cells.cpp": "#include <QString>\n"}, "src/base/Cells.cpp:1: includes the Qt header"),
     ({"src/base/Cells.cpp": '#include "toolkit/Controls.h"\n'}, "of a library listed after src/base"),
     ({"src/extra/Extra.cpp": "int x;\n"}, "src/extra: not listed"),
+    ({"python/module/Module.cpp": '#include "Run.h"\n'}, "python/module/Module.cpp:2: includes \"Run.h\", neither"),
+    ({"tools/tool/Run.cpp": '#include "other/Thing.h"\n'}, "tools/tool/Run.cpp:3: includes \"other/Thing.h\""),
     ({"src/toolkit/include/toolkit/Forms.h": '#include "toolkit/Controls.h"\n',
       "src/toolkit/Controls.cpp": '#include "toolkit/Controls.h"\n#include "toolkit/Forms.h"\n'},
      "units need one another in a cycle: Controls -> Forms -> Controls"),

@@ -5,7 +5,7 @@
 #include "DiffOutput.h"
 #include "DiffRun.h"
 #include "safefile/FileReplacement.h"
-#include "MapInput.h"
+#include "mapfile/MapInput.h"
 #include "mapfile/MapCellStream.h"
 #include "mapcompare/MapComparison.h"
 #include "maprecords/DiffRecords.h"

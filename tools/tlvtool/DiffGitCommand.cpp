@@ -2,7 +2,7 @@
 #include "ToolCommand.h"
 
 #include "DiffRun.h"
-#include "MapInput.h"
+#include "mapfile/MapInput.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>

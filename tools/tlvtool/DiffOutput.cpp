@@ -1,4 +1,5 @@
 #include "DiffOutput.h"
+#include "ToolSupport.h"
 
 #include "maprecords/DiffRecords.h"
 #include "maprecords/ErrorRecord.h"
@@ -23,7 +24,7 @@ std::string OffsetLine(const DiffAlignment& alignment)
 } // namespace
 
 DiffOutput::DiffOutput(DiffFormat format, std::string oldName, std::string newName)
-    : Format(format), OldName(std::move(oldName)), NewName(std::move(newName))
+    : Format(format), OldName(std::move(oldName)), NewName(std::move(newName)), Out(WriteToStandardOutput)
 {
 }
 

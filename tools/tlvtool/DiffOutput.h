@@ -5,7 +5,7 @@
 
 #include "mapcompare/CellWords.h"
 #include "DiffRun.h"
-#include "LineOutput.h"
+#include "maprecords/LineOutput.h"
 #include "mapcompare/MapComparison.h"
 #include "mapcompare/MapDiff.h"
 #include "mapfile/MapHeader.h"

@@ -3,8 +3,8 @@
 #include "mapview/DiffImage.h"
 #include "EditorCommand.h"
 #include "safefile/FileReplacement.h"
-#include "LineOutput.h"
-#include "MapInput.h"
+#include "maprecords/LineOutput.h"
+#include "mapfile/MapInput.h"
 #include "mapedit/MapMerge.h"
 #include "maprecords/ConflictWords.h"
 #include "mapview/PngWriter.h"
@@ -130,7 +130,7 @@ int Merge(const MergeRun& run, LineOutput& out)
 
 int RunMerge(const MergeRun& run)
 {
-    LineOutput out; // what was found before a refusal is still shown
+    LineOutput out(WriteToStandardOutput); // what was found before a refusal is still shown
     const int status = RefuseOnFailure({"merge", Known(run.Shown, run.Output), MapFileTarget::MemoryBytes()}, [&] {
         try {
             return Merge(run, out);

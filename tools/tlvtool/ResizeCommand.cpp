@@ -1,6 +1,8 @@
 // resize: a new size that keeps the cells, and says what it could not keep.
 #include "ToolCommand.h"
 
+#include "maprecords/ResizeWords.h"
+
 #include "mapfile/MapFileSave.h"
 #include "mapedit/MapResize.h"
 #include "ToolSupport.h"
@@ -24,33 +26,15 @@ struct ResizeArguments {
     bool MoveRing = false;
 };
 
-// "600 cells of "IN" were cut (120 walls, 1 player spawn, ...)".
-std::string LostText(const LostCells& lost, const std::string& input, const char* how)
-{
-    return Counted(lost.Cells, "cell") + " of \"" + input + "\" " + (lost.Cells == 1 ? "was " : "were ") + how + " ("
-           + Counted(lost.Walls, "wall") + ", " + Counted(lost.PlayerSpawns, "player spawn") + ", "
-           + Counted(lost.FlagSpawns, "flag spawn") + ", " + Counted(lost.PowerUps, "power-up") + ")";
-}
-
 // What the resize lost, on stderr: the counts, the old border cells it
 // opened, and a warning when the game loses spawns or flags by it.
 void ReportLosses(const ResizeLosses& losses, const std::string& input, const std::string& output)
 {
-    if (losses.Cut.Cells)
-        PrintLine(stderr, "tlvtool: " + LostText(losses.Cut, input, "cut"));
-    if (losses.UnderRing.Cells)
-        PrintLine(stderr, "tlvtool: " + LostText(losses.UnderRing, input, "replaced by the new ring"));
-    if (losses.OpenedBorder)
-        PrintLine(stderr, "tlvtool: " + Counted(losses.OpenedBorder, "cell") + " of the old border of \"" + input + "\" "
-                              + (losses.OpenedBorder == 1 ? "was" : "were") + " opened");
-    const std::uint64_t spawns = losses.Cut.PlayerSpawns + losses.UnderRing.PlayerSpawns;
-    const std::uint64_t flags = losses.Cut.FlagSpawns + losses.UnderRing.FlagSpawns;
-    if (spawns)
-        Warn("\"" + output + "\" has lost " + std::to_string(spawns) + " of the " + Counted(losses.PlayerSpawns, "player spawn")
-             + " of \"" + input + "\"");
-    if (flags)
-        Warn("\"" + output + "\" has lost " + std::to_string(flags) + " of the " + Counted(losses.FlagSpawns, "flag spawn")
-             + " of \"" + input + "\"");
+    const ResizeLossWords words = ResizeLossesInWords(losses, "\"" + input + "\"", "\"" + output + "\"");
+    for (const std::string& count : words.Counts)
+        PrintLine(stderr, "tlvtool: " + count);
+    for (const std::string& warning : words.Warnings)
+        Warn(warning);
 }
 
 int RunResize(const ResizeArguments& args)

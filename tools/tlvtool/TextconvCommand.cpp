@@ -2,8 +2,8 @@
 // diff, log -p, show and blame.
 #include "ToolCommand.h"
 
-#include "MapInput.h"
-#include "MapText.h"
+#include "mapfile/MapInput.h"
+#include "maprecords/MapText.h"
 #include "ToolSupport.h"
 
 #include <CLI/CLI.hpp>
@@ -22,7 +22,7 @@ int RunTextconv(const std::vector<std::string>& positional)
         return UsageFailure("textconv", "textconv takes FILE");
     MapInput input(positional[0]);
     const std::string& path = input.Name();
-    LineOutput out;
+    LineOutput out(WriteToStandardOutput);
     try {
         const MapTextEnd end = WriteMapText(
             {[&](std::optional<MapCellStream>& stream) { input.OpenStream(stream); },

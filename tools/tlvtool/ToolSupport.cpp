@@ -82,14 +82,6 @@ std::string OutOfMemory(const std::string& step, const std::string& path, std::u
            + " and " + std::to_string(room.Bytes >> 20) + " MB are free " + room.Limit;
 }
 
-std::string EarlyEndText(const std::string& path, const CellsEnd& end)
-{
-    if (!end.EarlyEnd)
-        return {};
-    return "\"" + path + "\" " + EndedAfterText(end, PartialCellNote::Said)
-           + "; the missing cells have their reset contents";
-}
-
 void WarnEarlyEnd(const std::string& path, const CellsEnd& end)
 {
     Warn(EarlyEndText(path, end));
@@ -132,11 +124,6 @@ std::string RefusalText(const std::exception& error, const std::string& name)
     return StepFailureText({"load", name}, error);
 }
 
-
-std::string Counted(std::uint64_t count, const std::string& thing)
-{
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
 
 namespace {
 

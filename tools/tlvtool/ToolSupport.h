@@ -4,9 +4,11 @@
 // the terminal escaping, and loading a map with the tool's messages.
 
 #include "mapfile/EarlyEnd.h"
+#include "mapedit/MapMerge.h"
+#include "maprecords/ResizeWords.h"
 #include "mapfile/MapCellStream.h"
 #include "mapfile/MapFileTypes.h"
-#include "MapInput.h"
+#include "mapfile/MapInput.h"
 #include "system/MemoryBudget.h"
 #include "mapcompare/ResizeAlignment.h"
 
@@ -50,6 +52,8 @@ void PrintLine(std::FILE* stream, const std::string& text);
 // fails: that error is reported at the end, when the reason may be long
 // gone from errno (or was set on another thread).
 void WriteText(std::FILE* stream, std::string_view text);
+// WriteText to standard output, for lines written in blocks (LineOutput).
+inline void WriteToStandardOutput(std::string_view text) { WriteText(stdout, text); }
 // That reason, or 0 while no write has failed.
 int StandardOutputError();
 
@@ -93,9 +97,7 @@ template <typename Work> int RefuseOnFailure(const CommandStep& step, Work&& wor
 
 // How far a map's cells went, as the reader or a cell stream tells it.
 
-// What to say of a file that ended among its cells (empty when it did not).
-std::string EarlyEndText(const std::string& path, const CellsEnd& end);
-// That as a warning.
+// EarlyEndText (mapfile/EarlyEnd.h) as a warning.
 void WarnEarlyEnd(const std::string& path, const CellsEnd& end);
 // `status`, or EndedEarly with that warning when the file ended early.
 int EndStatus(const std::string& path, const CellsEnd& end, int status = Success);
@@ -107,8 +109,7 @@ std::string RefusalText(const std::exception& error, const std::string& name);
 // when they do not): the map is used as the file reads all the same.
 void WarnCellsOffTheirLines(const std::string& name, MapCellStream& stream);
 
-// "1 wall", "2 walls": a count of things with its noun.
-std::string Counted(std::uint64_t count, const std::string& thing);
+// Counted: "1 wall", "2 walls" (maprecords/ResizeWords.h).
 
 // Whole decimal numbers from the command line ("007" is 7; no sign, no
 // other base). False when the text is not one or is out of range.
@@ -117,9 +118,7 @@ bool ParseCount(const std::string& text, std::uint64_t& value);  // 0 and up
 // "X,Y": two whole decimal numbers, each with a minus sign or none.
 bool ParseNumberPair(const std::string& text, std::int32_t& x, std::int32_t& y);
 
-// A merge's given offset, "DX,DY", each within MostMergeOffset (beyond it
-// no cell of BASE lands in any map).
-inline constexpr std::int32_t MostMergeOffset = 2 * 9999;
+// A merge's given offset, "DX,DY", each within MostMergeOffset.
 bool ParseMergeOffset(const std::string& text, std::optional<CellOffset>& offset);
 
 } // namespace talvor

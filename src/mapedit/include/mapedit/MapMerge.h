@@ -28,6 +28,10 @@ struct MergeSources {
     MergeSource Base, Ours, Theirs;
 };
 
+// The largest given offset either way: beyond it no cell of BASE lands in
+// any map.
+inline constexpr std::int32_t MostMergeOffset = 2 * 9999;
+
 struct MergeOptions {
     bool PreferTheirs = false; // a conflict keeps THEIRS' side rather than OURS'
     MapCellGroup::Tuning Tuning; // how the files are read side by side (tests make it small)

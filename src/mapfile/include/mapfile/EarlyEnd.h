@@ -27,4 +27,9 @@ enum class PartialCellNote { Left, Said };
 // " (the next cell is incomplete)" after it).
 std::string EndedAfterText(const CellsEnd& end, PartialCellNote note = PartialCellNote::Left);
 
+// What to say of the file at `path` when it ended among its cells: ""PATH"
+// ended after N of M cells; the missing cells have their reset contents"
+// (empty when it did not).
+std::string EarlyEndText(const std::string& path, const CellsEnd& end);
+
 } // namespace talvor

@@ -1,4 +1,4 @@
-#include "MapInput.h"
+#include "mapfile/MapInput.h"
 
 #include "system/MemoryBudget.h"
 

@@ -1,4 +1,4 @@
-#include "MapText.h"
+#include "maprecords/MapText.h"
 
 #include "mapcompare/CellWords.h"
 #include "mapfile/MapFileTypes.h"

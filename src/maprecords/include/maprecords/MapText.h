@@ -4,7 +4,7 @@
 // then one line per cell in file order, "X,Y" and the cell in words. Made
 // here for the command and for the Python module alike.
 
-#include "LineOutput.h"
+#include "maprecords/LineOutput.h"
 
 #include "mapfile/ByteIO.h"
 #include "mapfile/EarlyEnd.h"

@@ -1,20 +1,20 @@
 #pragma once
 
-// Lines for stdout, written in large blocks: a diff or a map in words can
-// run to millions of lines.
+// Lines written in large blocks: a diff or a map in words can run to
+// millions of lines.
 
-#include "ToolSupport.h"
-
-#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace talvor {
 
 class LineOutput {
 public:
-    LineOutput() = default;
-    // Lines gathered into `into` rather than written to stdout.
+    // Each block of lines goes to `write` (a program's standard output).
+    explicit LineOutput(std::function<void(std::string_view)> write) : Write(std::move(write)) {}
+    // Lines gathered into `into`.
     explicit LineOutput(std::string& into) : Into(&into) {}
     LineOutput(const LineOutput&) = delete;
     LineOutput& operator=(const LineOutput&) = delete;
@@ -41,14 +41,15 @@ public:
     {
         if (Into)
             *Into += Text;
-        else
-            WriteText(stdout, Text);
+        else if (!Text.empty())
+            Write(Text);
         Text.clear();
     }
 
 private:
     std::string Text;
     std::string* Into = nullptr;
+    std::function<void(std::string_view)> Write;
 };
 
 } // namespace talvor
