@@ -65,15 +65,16 @@ def child(*command) -> list[str]:
 
 
 def timed_child(command) -> tuple[float, float]:
-    """Wall seconds and peak MiB of a command in a process of its own."""
+    """Wall seconds and peak MiB of a command in a process of its own. The
+    peak is what GNU time reports of its own child, which forks from a
+    small process: a child of this one would be charged this one's memory."""
     start = time.perf_counter()
-    process = subprocess.Popen([str(c) for c in command], stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
+    run = subprocess.run(["/usr/bin/time", "-f", "%M", *[str(c) for c in command]],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     seconds = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode not in (0, 1, 4):  # merged with conflicts, maps that differ
-        raise RuntimeError(f"{command} exited with {process.returncode}")
-    return seconds, usage.ru_maxrss / 1024
+    if run.returncode not in (0, 1, 4):  # merged with conflicts, maps that differ
+        raise RuntimeError(f"{command} exited with {run.returncode}: {run.stderr}")
+    return seconds, int(run.stderr.split()[-1]) / 1024
 
 
 def realistic(size: int, seed: int) -> talvor.Map:
@@ -102,10 +103,19 @@ def realistic(size: int, seed: int) -> talvor.Map:
     return m
 
 
-LOAD_CHILD = """
-import resource, sys, time, os
+# A child's peak is its VmHWM, which starts anew at exec: ru_maxrss would
+# count the parent's memory at the fork.
+HIGH_WATER = """
+def peak():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+"""
+
+LOAD_CHILD = HIGH_WATER + """
+import sys, time
 import numpy, talvor
-def peak(): return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 base = peak()
 start = time.perf_counter()
 m = talvor.load(sys.argv[1])
@@ -124,10 +134,9 @@ with warnings.catch_warnings():
 print(time.perf_counter() - start)
 """
 
-PATHS_CHILD = """
-import resource, sys, time, warnings
+PATHS_CHILD = HIGH_WATER + """
+import sys, time, warnings
 import talvor
-def peak(): return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 base = peak()
 what, files = sys.argv[1], sys.argv[2:]
 start = time.perf_counter()
@@ -147,6 +156,25 @@ def python_child(script: str, *args) -> list[float]:
     return [float(v) for v in child(sys.executable, "-c", script, *args)]
 
 
+def measure_views_and_edit(m: talvor.Map, runs: int) -> tuple[float, Series, Series]:
+    """The memory a view and a write through it take, and the whole-map edit
+    through the map beside the same edit on a plain array."""
+    before = rss_mib()
+    c = m.cells
+    c["wall"][1:m.width - 1, m.height // 2] = True
+    view_mib = rss_mib() - before
+    plain = np.array(c)  # a copy of the same dtype and size
+    edit_map, edit_plain = Series(), Series()
+    i, j = 3, 11
+    for _ in range(runs):
+        for cells, series in ((c, edit_map), (plain, edit_plain)):
+            start = time.perf_counter()
+            cells["top"][cells["wall"] & (cells["top"] == i)] = j
+            series.add(time.perf_counter() - start)
+            cells["top"][cells["wall"] & (cells["top"] == j)] = i
+    return view_mib, edit_map, edit_plain
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--map-benchmark", required=True)
@@ -163,24 +191,8 @@ def main() -> int:
     m = realistic(args.size, 1)
     m.save(big)
     grid_mib = m.width * m.height * talvor.CELL.itemsize / MIB
-
-    # Views copy nothing: the resident memory stays as it is.
-    before = rss_mib()
-    c = m.cells
-    c["wall"][1:args.size - 1, args.size // 2] = True
-    view_mib = rss_mib() - before
-
-    # The whole-map edit, through the map and on a plain array.
-    plain = np.array(c)  # a copy of the same dtype and size
-    edit_map, edit_plain = Series(), Series()
-    i, j = 3, 11
-    for _ in range(args.runs):
-        for cells, series in ((c, edit_map), (plain, edit_plain)):
-            start = time.perf_counter()
-            cells["top"][cells["wall"] & (cells["top"] == i)] = j
-            series.add(time.perf_counter() - start)
-            cells["top"][cells["wall"] & (cells["top"] == j)] = i
-    del plain, c, m
+    view_mib, edit_map, edit_plain = measure_views_and_edit(m, args.runs)
+    del m
 
     # The files the path functions and the threads read.
     changed = folder / "changed.tlv"
@@ -214,7 +226,7 @@ def main() -> int:
         load_editor.add(seconds)
         seconds, peak, base = python_child(LOAD_CHILD, big)
         load_python.add(seconds)
-        load_extra.add(peak - base - grid_mib)
+        load_extra.add(peak - grid_mib)
         save_editor.add(float(child(args.map_benchmark, "--save-only", big, saved)[0]))
         save_python.add(python_child(SAVE_CHILD, big, saved)[0])
 
@@ -248,7 +260,7 @@ def main() -> int:
     print(f"{'talvor.load':38} {load_python.text():28} {'editor load ' + load_editor.text():28} "
           f"{ratio(load_python, load_editor)}  <= 1.05")
     print(f"{'  peak memory beyond the grid':38} {load_extra.text('MiB'):28} {'':28} {'':7}  <= 96 MiB "
-          "(with the interpreter and numpy)")
+          "(the interpreter and numpy included)")
     print(f"{'Map.save':38} {save_python.text():28} {'editor Save ' + save_editor.text():28} "
           f"{ratio(save_python, save_editor)}  <= 1.05")
     print(f"{'m.cells and a write through it':38} {view_mib:7.1f} MiB resident {'':16} {'':28} {'':7}  0")

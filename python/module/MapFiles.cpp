@@ -6,6 +6,7 @@
 #include "mapfile/ByteIO.h"
 #include "mapfile/EarlyEnd.h"
 #include "mapfile/MapFileIO.h"
+#include "mapfile/MapInput.h"
 
 #include <pybind11/stl.h>
 
@@ -39,12 +40,15 @@ py::tuple Loaded(MapReadResult&& read, const std::string& shown)
 
 py::tuple Load(const std::string& path)
 {
+    // A path names a file, or a pipe (a FIFO, /dev/fd/N), read whole first
+    // as tlvtool reads one.
+    MapInput input(path);
     MapReadResult read;
     {
         py::gil_scoped_release unlocked;
-        read = LoadMapFromPath(path);
+        read = input.IsPiped() ? LoadMapFromBytes(input.Bytes(), input.Name()) : LoadMapFromPath(path);
     }
-    return Loaded(std::move(read), path);
+    return Loaded(std::move(read), input.Name());
 }
 
 py::tuple Loads(const py::buffer& data)

@@ -342,3 +342,32 @@ def test_replace_texture_keeps_every_other_face_on_its_name(names, old, new, aft
         assert shown == [[new if name == old else name for name in column] for column in columns]
     with pytest.raises(ValueError, match="no texture"):
         m.replace_texture(old, new)
+
+
+def test_load_reads_a_pipe_given_by_name(tmp_path):
+    data = talvor.Map(300, 200, name="Piped").dumps()  # more than a pipe holds at once
+    fifo = tmp_path / "map.fifo"
+    os.mkfifo(fifo)
+
+    def write_fifo():
+        with open(fifo, "wb") as f:
+            f.write(data)
+
+    writer = threading.Thread(target=write_fifo)
+    writer.start()
+    got = None
+    for _ in range(500):
+        try:
+            got = talvor.load(fifo)
+            break
+        except talvor.MapFormatError as error:  # opened before the writer: nothing came yet
+            assert "empty" in str(error)
+            threading.Event().wait(0.01)
+    writer.join()
+    assert got is not None and got.dumps() == data
+
+    read_end, write_end = os.pipe()
+    threading.Thread(target=lambda: (os.write(write_end, data[:50000]), os.write(write_end, data[50000:]),
+                                     os.close(write_end))).start()
+    assert talvor.load(f"/dev/fd/{read_end}").dumps() == data
+    os.close(read_end)
