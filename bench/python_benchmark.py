@@ -14,7 +14,7 @@ figure beside its floor; it asserts nothing.
 The steps run in interleaved rounds, so a busy moment touches all alike;
 each figure is the median with the least and the most.
 
-  python_benchmark.py --map-benchmark PATH --tlvtool PATH [--size N] [--runs R] [--dir FOLDER]
+  python_benchmark.py --map-benchmark PATH --tlvtool PATH [--size N] [--runs R] [--dir FOLDER] [--pause S]
   (run with PYTHONPATH naming the built package, as the build's python_benchmark target does)
 """
 
@@ -57,6 +57,21 @@ class Series:
 
     def text(self, unit: str = "s") -> str:
         return f"{self.median():7.3f} {unit} [{min(self.values):.3f}-{max(self.values):.3f}]"
+
+
+def settle(seconds: float) -> None:
+    """Lets the system finish what the step before left: the writing of a
+    saved file, the freeing of a grid and of a replaced file's blocks."""
+    if seconds > 0:
+        os.sync()
+        time.sleep(seconds)
+
+
+def warm(path: pathlib.Path) -> None:
+    """Reads the file through, so that each step finds it in the page cache."""
+    with open(path, "rb", buffering=0) as f:
+        while f.read(8 * MIB):
+            pass
 
 
 def child(*command) -> list[str]:
@@ -182,6 +197,7 @@ def main() -> int:
     parser.add_argument("--size", type=int, default=9999)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--dir", default=tempfile.gettempdir())
+    parser.add_argument("--pause", type=float, default=0.0, help="seconds to wait (after a sync) before each load and save")
     args = parser.parse_args()
 
     folder = pathlib.Path(tempfile.mkdtemp(prefix="talvor-bench-", dir=args.dir))
@@ -194,16 +210,7 @@ def main() -> int:
     view_mib, edit_map, edit_plain = measure_views_and_edit(m, args.runs)
     del m
 
-    # The files the path functions and the threads read.
-    changed = folder / "changed.tlv"
-    ours, theirs, merged = folder / "ours.tlv", folder / "theirs.tlv", folder / "merged.tlv"
-    for path, seed in ((changed, 2), (ours, 3), (theirs, 4)):
-        subprocess.run([args.tlvtool, "copy", big, path], check=True)
-    for path, x in ((changed, 17), (ours, 23), (theirs, 29)):
-        edited = talvor.load(path)
-        edited.cells["top"][x::997, 5::1009] = 7
-        edited.save(path)
-        del edited
+    # The maps the threads read.
     small = []
     for k in range(4):
         path = folder / f"small{k}.tlv"
@@ -215,20 +222,30 @@ def main() -> int:
     threads_one_by_one, threads_four = Series(), Series()
     tool = {name: (Series(), Series()) for name in ("check", "diff", "merge")}
     module = {name: (Series(), Series()) for name in ("check", "diff", "merge")}
-    commands = {
-        "check": ([args.tlvtool, "check", big], [big]),
-        "diff": ([args.tlvtool, "diff", big, changed, "--limit", "100"], [big, changed]),
-        "merge": ([args.tlvtool, "merge", big, ours, theirs, "-o", merged], [big, ours, theirs, merged]),
-    }
     for round_ in range(args.runs):
-        print(f"Round {round_ + 1} of {args.runs} ...", flush=True)
-        seconds = float(child(args.map_benchmark, "--load-only", big)[0])
-        load_editor.add(seconds)
-        seconds, peak, base = python_child(LOAD_CHILD, big)
-        load_python.add(seconds)
-        load_extra.add(peak - grid_mib)
-        save_editor.add(float(child(args.map_benchmark, "--save-only", big, saved)[0]))
-        save_python.add(python_child(SAVE_CHILD, big, saved)[0])
+        print(f"Round {round_ + 1} of {args.runs}, loads and saves ...", flush=True)
+        # Each pair in turn, the order swapped every round: the first of
+        # two runs may pay for the memory and the disk the step before
+        # left behind.
+        def editor_load():
+            load_editor.add(float(child(args.map_benchmark, "--load-only", big)[0]))
+
+        def python_load():
+            seconds, peak, _ = python_child(LOAD_CHILD, big)
+            load_python.add(seconds)
+            load_extra.add(peak - grid_mib)
+
+        def editor_save():
+            save_editor.add(float(child(args.map_benchmark, "--save-only", big, saved)[0]))
+
+        def python_save():
+            save_python.add(python_child(SAVE_CHILD, big, saved)[0])
+
+        for pair in ((editor_load, python_load), (editor_save, python_save)):
+            for step in (pair if round_ % 2 == 0 else reversed(pair)):
+                settle(args.pause)
+                warm(big)
+                step()
 
         start = time.perf_counter()
         for path in small:
@@ -241,17 +258,45 @@ def main() -> int:
         for worker in workers:
             worker.join()
         threads_four.add(time.perf_counter() - start)
+    saved.unlink()
 
+    # The files the path functions read, made once the loads and saves are
+    # measured: with them the page cache may no longer hold the map.
+    changed = folder / "changed.tlv"
+    ours, theirs, merged = folder / "ours.tlv", folder / "theirs.tlv", folder / "merged.tlv"
+    for path in (changed, ours, theirs):
+        subprocess.run([args.tlvtool, "copy", big, path], check=True)
+    for path, x in ((changed, 17), (ours, 23), (theirs, 29)):
+        edited = talvor.load(path)
+        edited.cells["top"][x::997, 5::1009] = 7
+        edited.save(path)
+        del edited
+    commands = {
+        "check": ([args.tlvtool, "check", big], [big]),
+        "diff": ([args.tlvtool, "diff", big, changed, "--limit", "100"], [big, changed]),
+        "merge": ([args.tlvtool, "merge", big, ours, theirs, "-o", merged], [big, ours, theirs, merged]),
+    }
+    for round_ in range(args.runs):
+        print(f"Round {round_ + 1} of {args.runs}, the path functions ...", flush=True)
         for name, (command, files) in commands.items():
-            seconds, peak = timed_child(command)
-            tool[name][0].add(seconds)
-            tool[name][1].add(peak)
-            seconds, peak, base = python_child(PATHS_CHILD, name, *files)
-            module[name][0].add(seconds)
-            module[name][1].add(peak - base)
+            def tool_run():
+                seconds, peak = timed_child(command)
+                tool[name][0].add(seconds)
+                tool[name][1].add(peak)
+
+            def module_run():
+                seconds, peak, base = python_child(PATHS_CHILD, name, *files)
+                module[name][0].add(seconds)
+                module[name][1].add(peak - base)
+
+            for step in ((tool_run, module_run) if round_ % 2 == 0 else (module_run, tool_run)):
+                step()
 
     def ratio(a: Series, b: Series) -> str:
-        return f"{a.median() / b.median():5.2f} x"
+        """The median of the rounds' ratios, each round's pair taken
+        together: a busy moment of the machine touches both alike."""
+        pairs = [x / y for x, y in zip(a.values, b.values)]
+        return f"{statistics.median(pairs):5.2f} x"
 
     print()
     print(f"The largest map: {args.size} x {args.size}, {big.stat().st_size / MIB:.0f} MiB of file, "

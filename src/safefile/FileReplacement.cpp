@@ -147,6 +147,20 @@ void FileReplacement::KeepMode()
         FailWith(errno);
 }
 
+void FileReplacement::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(Fd(), bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            FailWith(errno);
+        if (wrote == 0)
+            Fail("nothing was written");
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+}
+
 void FileReplacement::Finish()
 {
     if (Target.Existing) {

@@ -227,16 +227,8 @@ void AddAttributesLine(const std::string& top)
     const std::string end = crlf ? "\r\n" : "\n";
     const std::string added = (text.empty() || text.back() == '\n' ? "" : end) + AttributesLine + end;
     FileReplacement file(path, "write");
-    for (std::size_t done = 0; done < text.size() + added.size();) {
-        const std::string& part = done < text.size() ? text : added;
-        const std::size_t at = done < text.size() ? done : done - text.size();
-        const ssize_t wrote = ::write(file.Fd(), part.data() + at, part.size() - at);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            file.Fail(wrote < 0 ? std::strerror(errno) : "nothing was written");
-        done += static_cast<std::size_t>(wrote);
-    }
+    file.Write(text);
+    file.Write(added);
     file.Finish();
     Warn(file.Replace());
     PrintLine(stdout, "added '" + std::string(AttributesLine) + "' to " + path);

@@ -339,14 +339,7 @@ std::vector<std::string> ReadLines(const std::string& path)
 void WriteFile(const std::string& path, const std::string& text)
 {
     FileReplacement file(path, "write");
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t wrote = ::write(file.Fd(), text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            file.Fail(wrote < 0 ? std::strerror(errno) : "nothing was written");
-        done += static_cast<std::size_t>(wrote);
-    }
+    file.Write(text);
     file.Finish();
     for (const std::string& note : file.Replace())
         std::fprintf(stderr, "tlvtool_docs: warning: %s\n", note.c_str());

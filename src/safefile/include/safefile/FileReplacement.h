@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvor {
@@ -53,6 +54,10 @@ public:
     // True when `other` would put its file under the same name in the same
     // folder, whether or not a file is there yet.
     bool SameTarget(const FileReplacement& other) const;
+
+    // Writes all of `bytes` to the temporary, after what was written
+    // before. Throws FileError.
+    void Write(std::string_view bytes);
 
     // Gives the temporary the old file's permissions and extended
     // attributes and flushes it to disk. Throws FileError.
