@@ -1,5 +1,7 @@
 #include "mapfile/ChangedCells.h"
 
+#include "mapfile/MapFileIO.h"
+
 #include "ParallelMapReader.h"
 
 #include <atomic>
@@ -229,7 +231,18 @@ std::uint64_t ChangedCellWalk::Run(const std::function<void(const CellChange&)>&
                 Held = true;
                 // The second half's count includes the changes it queued.
                 const std::uint64_t first = count;
-                const std::uint64_t second = Tail->Drain(list);
+                std::uint64_t second = 0;
+                try {
+                    second = Tail->Drain(list);
+                } catch (const MapFileError& error) {
+                    // A refusal in the second half, where the refused file's
+                    // cells may have stopped standing one a line already.
+                    MapCellStream* refused = error.RefusedBytes == &Old.Bytes() ? &Old
+                                          : error.RefusedBytes == &New.Bytes() ? &New : nullptr;
+                    if (!refused)
+                        throw;
+                    throw WithCellsOffLines(error, refused->OffTheirLines().Line);
+                }
                 OldLast = &Tail->OldEnd();
                 NewLast = &Tail->NewEnd();
                 return first + second;

@@ -105,6 +105,7 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error,
     if (error.ByteOffset == MapFileError::NoOffset) {
         MapFileError placed = error;
         placed.Path = path;
+        placed.RefusedBytes = &bytes;
         return placed;
     }
     // A text merge's markers are why the file does not parse, whatever the
@@ -115,6 +116,7 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error,
         merged.Path = path;
         merged.Line = *markers;
         merged.Column = 1;
+        merged.RefusedBytes = &bytes;
         return merged;
     }
     std::optional<TextPosition> position;
@@ -128,6 +130,7 @@ MapFileError LocatedMapError(const std::string& path, const MapFileError& error,
                          error.ByteOffset);
     located.CellIndex = error.CellIndex;
     located.Path = path;
+    located.RefusedBytes = &bytes;
     located.ShiftedCell = error.ShiftedCell;
     located.ShiftedOffset = error.ShiftedOffset;
     if (!position)

@@ -1,5 +1,6 @@
 #include "mapfile/ConflictMarkers.h"
 #include "mapfile/EarlyEnd.h"
+#include "mapfile/ChangedCells.h"
 #include "mapfile/MapCellGroup.h"
 #include "mapfile/MapCellHalves.h"
 #include "mapfile/MapCellStream.h"
@@ -909,6 +910,21 @@ std::vector<std::pair<std::string, std::string>> RefusalsOf(const std::string& b
             }
             got.emplace_back(std::string("beside another map, ") + (first ? "first, " : "second, ") + how, failure);
         }
+    }
+    // The changes between the two, walked by two threads: the second half's
+    // refusal must know the first half's cells.
+    for (const bool first : {true, false}) {
+        std::string failure;
+        try {
+            MapCellStream map(memory, "map.tlv"), beside(otherMemory, "other.tlv");
+            ChangedCellOptions options;
+            options.TwoThreadBytes = 0;
+            ChangedCellWalk walk(first ? map : beside, first ? beside : map, options);
+            walk.Run([](const CellChange&) {});
+        } catch (const MapFileError& error) {
+            failure = error.what();
+        }
+        got.emplace_back(std::string("changes walked by two threads, ") + (first ? "old" : "new"), failure);
     }
     return got;
 }

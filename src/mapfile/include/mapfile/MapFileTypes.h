@@ -11,6 +11,8 @@
 
 namespace talvor {
 
+class MapBytes;
+
 // A map file that could not be read, written or parsed. The message says
 // what failed and where (path, line, byte offset).
 class MapFileError : public FileError {
@@ -28,6 +30,10 @@ public:
     std::string Path;
     // The memory the reading needed would not fit (the message says how much).
     bool MemoryShort = false;
+    // The bytes refused, once LocatedMapError has placed the error in them:
+    // which of several maps read side by side it concerns, when their
+    // names are alike.
+    const MapBytes* RefusedBytes = nullptr;
 
     // "Cannot VERB "PATH": the system's reason for `error`", naming the file.
     static MapFileError System(const std::string& verb, const std::string& path, int error);
