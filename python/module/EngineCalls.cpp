@@ -128,8 +128,8 @@ RgbImage DrawMap(EngineSource& source, RenderRequest& request, std::vector<std::
     if (PythonMap* map = source.HeldMap()) {
         map->Tiles.NormalizeFlags();
         grid = &map->Tiles;
-        textures = map->Textures.size();
-        captureTheFlag = map->CaptureTheFlag;
+        textures = source.MapTextureCount();
+        captureTheFlag = source.MapIsCaptureTheFlag();
     } else {
         read.emplace(LoadMapFromBytes(source.Bytes(), source.Name()));
         grid = &read->Map.Tiles;

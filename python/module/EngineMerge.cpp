@@ -67,7 +67,8 @@ py::tuple Merge(const py::object& base, const py::object& ours, const py::object
     MergeOptions options;
     options.PreferTheirs = preferTheirs;
     if (offset) {
-        if (std::max(std::abs(offset->first), std::abs(offset->second)) > MostMergeOffset)
+        const auto within = [](std::int64_t d) { return d >= -MostMergeOffset && d <= MostMergeOffset; };
+        if (!within(offset->first) || !within(offset->second))
             throw py::value_error("the offset takes two whole numbers from -" + std::to_string(MostMergeOffset)
                                   + " to " + std::to_string(MostMergeOffset));
         options.Offset = CellOffset{static_cast<std::int32_t>(offset->first), static_cast<std::int32_t>(offset->second)};

@@ -34,6 +34,10 @@ public:
 
     bool IsMap() const { return Map != nullptr; }
     PythonMap* HeldMap() const { return Map.get(); }
+    // The Map's header as it was copied, which another thread may change
+    // meanwhile in the Map itself.
+    std::size_t MapTextureCount() const { return MapTextures.size(); }
+    bool MapIsCaptureTheFlag() const { return MapCaptureTheFlag; }
     // What messages and records call it: the path, or "<map>".
     const std::string& Name() const { return Shown; }
 

@@ -54,18 +54,45 @@ std::vector<std::string> ReadableTextures(const std::vector<std::string>& names)
     return kept;
 }
 
+// A name's bytes: a str as the editor stores what is typed, UTF-8, with
+// the bytes os.fsdecode escapes in a file's name as those bytes; bytes as
+// they are.
+std::string NameBytes(const py::handle& name, const char* what)
+{
+    if (py::isinstance<py::str>(name)) {
+        PyObject* encoded = PyUnicode_AsEncodedString(name.ptr(), "utf-8", "surrogateescape");
+        if (!encoded)
+            throw py::error_already_set();
+        return py::reinterpret_steal<py::bytes>(encoded).cast<std::string>();
+    }
+    if (py::isinstance<py::bytes>(name))
+        return name.cast<std::string>();
+    throw py::type_error(std::string("a ") + what + " is a str or bytes, not "
+                         + std::string(py::str(py::type::of(name).attr("__name__"))));
+}
+
 std::vector<std::string> ByteStrings(const py::iterable& names)
 {
     std::vector<std::string> bytes;
-    for (const py::handle name : names) {
-        if (py::isinstance<py::str>(name))
-            bytes.push_back(name.cast<std::string>()); // as the editor stores what is typed: UTF-8
-        else if (py::isinstance<py::bytes>(name))
-            bytes.push_back(name.cast<std::string>());
-        else
-            throw py::type_error("a texture name is a str or bytes, not " + std::string(py::str(py::type::of(name).attr("__name__"))));
-    }
+    for (const py::handle name : names)
+        bytes.push_back(NameBytes(name, "texture name"));
     return bytes;
+}
+
+// A size as a whole number (numpy's integers too); one beyond 64 bits is
+// outside 1 to 9999 as well.
+std::int64_t Extent(const py::handle& given, const char* what)
+{
+    const auto number = py::reinterpret_steal<py::object>(PyNumber_Index(given.ptr()));
+    if (!number)
+        throw py::error_already_set();
+    int overflow = 0;
+    const long long extent = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0)
+        throw py::value_error(std::string("the map ") + what + " " + std::string(py::str(number))
+                              + " is outside 1 to 9999");
+    RequireExtent(extent, what);
+    return extent;
 }
 
 py::array CellsOf(const py::object& self)
@@ -153,13 +180,13 @@ py::bytes Dumps(PythonMap& map)
     return bytes;
 }
 
-MapHandle NewMap(std::int64_t width, std::int64_t height, const py::object& name, bool captureTheFlag,
-                 const py::iterable& textures)
+MapHandle NewMap(const py::object& widthGiven, const py::object& heightGiven, const py::object& name,
+                 bool captureTheFlag, const py::iterable& textures)
 {
-    RequireExtent(width, "width");
-    RequireExtent(height, "height");
+    const std::int64_t width = Extent(widthGiven, "width");
+    const std::int64_t height = Extent(heightGiven, "height");
     auto map = std::make_shared<PythonMap>();
-    map->Name = ReadableName(name.cast<std::string>(), "map name");
+    map->Name = ReadableName(NameBytes(name, "map name"), "map name");
     map->Textures = ReadableTextures(ByteStrings(textures));
     map->CaptureTheFlag = captureTheFlag;
     {
@@ -198,7 +225,9 @@ empty floor inside. The size never changes; resize() returns a new map.)")
         .def_property_readonly("height", &PythonMap::Height, "Rows (y from 0 to height - 1).")
         .def_property(
             "name", [](const PythonMap& map) { return py::str(ShownNameText(map.Name)); },
-            [](PythonMap& map, const std::string& name) { map.Name = ReadableName(name, "map name"); },
+            [](PythonMap& map, const py::object& name) {
+                map.Name = ReadableName(NameBytes(name, "map name"), "map name");
+            },
             "The map's name as the editor shows it. A str given is stored as UTF-8; it must be one word of 1 to 255 "
             "bytes, as a map file keeps it.")
         .def_property(

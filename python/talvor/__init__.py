@@ -23,6 +23,7 @@ talvor.SaveWarning through the warnings module.
 
 from __future__ import annotations
 
+import operator
 import os
 import warnings
 from collections.abc import Iterable, Iterator, MutableSequence
@@ -30,6 +31,7 @@ from collections.abc import Iterable, Iterator, MutableSequence
 import numpy as np
 
 from . import _talvor
+from ._engine import _os_path
 from ._errors import MapFormatError, ReadWarning, SaveWarning
 
 __all__ = [
@@ -49,14 +51,6 @@ POWER_UPS: dict[int, str] = _talvor.POWER_UPS
 Map = _talvor.Map
 
 _FIELDS = frozenset(CELL.names)
-
-
-def _os_path(path) -> bytes:
-    """A path as the system takes it: str, bytes or os.PathLike."""
-    try:
-        return os.fsencode(path)
-    except TypeError:
-        raise TypeError(f"a path is a str, bytes or os.PathLike, not {type(path).__name__}") from None
 
 
 def _warn(notes: Iterable[str], category: type[Warning], stacklevel: int) -> None:
@@ -88,8 +82,8 @@ def _cell_at(map: Map, key) -> tuple[int, int]:
     if not (isinstance(key, tuple) and len(key) == 2):
         raise TypeError("a map is indexed by a cell, m[x, y]; use m.cells for slices")
     try:
-        x, y = (int(np.asarray(k).item()) if isinstance(k, np.generic) else int(k.__index__()) for k in key)
-    except AttributeError:
+        x, y = (operator.index(k) for k in key)  # numpy's integers too, never a float or a str
+    except TypeError:
         raise TypeError("a cell's x and y are integers; use m.cells for slices") from None
     if not (0 <= x < map.width and 0 <= y < map.height):
         raise IndexError(f"cell ({x}, {y}) is outside the map of {map.width} x {map.height} cells")
@@ -154,6 +148,17 @@ class Textures(MutableSequence):
         names.insert(index, value)
         self._map._set_texture_bytes(names)
 
+    # A map's names moved or taken whole keep their bytes, not their shown text.
+    def extend(self, values: Iterable[str | bytes]) -> None:
+        names = self._names()
+        names.extend(values.bytes() if isinstance(values, Textures) else list(values))
+        self._map._set_texture_bytes(names)
+
+    def reverse(self) -> None:
+        names = self._names()
+        names.reverse()
+        self._map._set_texture_bytes(names)
+
     def __iter__(self) -> Iterator[str]:
         return iter([_talvor._shown_text(name) for name in self._names()])
 
@@ -178,7 +183,8 @@ def _get_textures(self: Map) -> Textures:
 
 
 def _set_textures(self: Map, names: Iterable[str | bytes]) -> None:
-    self._set_texture_bytes(list(names))
+    # A map's own list (m.textures += [...] ends so) gives its bytes, not the names as shown.
+    self._set_texture_bytes(names.bytes() if isinstance(names, Textures) else list(names))
 
 
 def _texture(self: Map, name: str) -> int:

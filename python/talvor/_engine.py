@@ -21,12 +21,23 @@ __all__ = ["ResizeWarning", "check", "diff", "merge", "resize", "render", "rende
 ANCHORS = ("nw", "n", "ne", "w", "center", "e", "sw", "s", "se")
 
 
+def _os_path(path) -> bytes:
+    """A path as the system takes it: str, bytes or os.PathLike."""
+    try:
+        named = os.fsencode(path)
+    except TypeError:
+        raise TypeError(f"a path is a str, bytes or os.PathLike, not {type(path).__name__}") from None
+    if b"\0" in named:  # the system would take the path only up to it: another file
+        raise ValueError(f"the path {os.fsdecode(named)!r} holds a zero byte")
+    return named
+
+
 def _given(map):
     """A Map as it is, a path as the system takes it."""
     if isinstance(map, Map):
         return map
     try:
-        return os.fsencode(map)
+        return _os_path(map)
     except TypeError:
         raise TypeError(f"a map is a talvor.Map or the path of a map file (str or os.PathLike), "
                         f"not {type(map).__name__}") from None
@@ -65,7 +76,7 @@ def resize(m: MapOrPath, width: int, height: int, anchor: str = "center", ring: 
     Lost player or flag spawns come as talvor.ResizeWarning; a file that
     ended early as talvor.ReadWarning.
     """
-    made, notes = _talvor._resize(_given(m), _index(width, "width"), _index(height, "height"),
+    made, notes = _talvor._resize(_given(m), _whole(width, "width"), _whole(height, "height"),
                                   str(anchor), bool(ring), bool(move_ring))
     for note in notes:
         category = ResizeWarning if note.startswith("the resized map has lost") else ReadWarning
@@ -80,12 +91,24 @@ def _index(value, what: str) -> int:
         raise TypeError(f"the {what} is a whole number, not {type(value).__name__}") from None
 
 
+#: The most a count of listed cells can be: with it, every cell is listed.
+_ALL_CELLS = (1 << 64) - 1
+
+
+def _whole(value, what: str) -> int:
+    """A whole number the engine takes as a 64-bit one; larger ones are out of any range it has."""
+    number = _index(value, what)
+    if not -(1 << 63) <= number < (1 << 63):
+        raise ValueError(f"the {what} {number} is out of range")
+    return number
+
+
 def _select(select) -> Optional[Tuple[int, int]]:
     return _pair(select, "selected cell")
 
 
 def _cell(cell) -> Optional[int]:
-    return None if cell is None else _index(cell, "cell size")
+    return None if cell is None else _whole(cell, "cell size")
 
 
 def render(m: MapOrPath, cell: Optional[int] = None, grid: bool = False, *,
@@ -130,7 +153,7 @@ def render_png(m: MapOrPath, path, cell: Optional[int] = None, grid: bool = Fals
             no permission), or is the map file itself; nothing is written.
         ValueError, MapFormatError, MemoryError: as render raises them.
     """
-    notes = _talvor._render_png(_given(m), os.fsencode(path), _cell(cell), bool(grid), _select(select),
+    notes = _talvor._render_png(_given(m), _os_path(path), _cell(cell), bool(grid), _select(select),
                                 bool(problems))
     _warn(notes, ReadWarning)
 
@@ -200,7 +223,7 @@ def merge(base: MapOrPath, ours: MapOrPath, theirs: MapOrPath, prefer: Optional[
     if prefer not in (None, "ours", "theirs"):
         raise ValueError(f'prefer is None, "ours" or "theirs", not {prefer!r}')
     merged, conflicts, notes = _talvor._merge(_given(base), _given(ours), _given(theirs), prefer == "theirs",
-                                              _pair(offset, "offset"), None if out is None else os.fsencode(out))
+                                              _pair(offset, "offset"), None if out is None else _os_path(out))
     _warn(notes, SaveWarning)
     return merged, conflicts
 
@@ -209,7 +232,7 @@ def _pair(pair, what: str) -> Optional[Tuple[int, int]]:
     if pair is None:
         return None
     dx, dy = pair
-    return _index(dx, what), _index(dy, what)
+    return _whole(dx, what), _whole(dy, what)
 
 
 def check(m_or_path: MapOrPath, *, cells="all") -> dict:
@@ -238,12 +261,12 @@ def check(m_or_path: MapOrPath, *, cells="all") -> dict:
     A Map's flags are read from their bytes: any byte but 0 is set.
     """
     if cells == "all":
-        listed = (1 << 64) - 1
+        listed = _ALL_CELLS
     else:
         listed = _index(cells, "number of cells")
         if listed < 0:
             raise ValueError(f'cells is "all" or a whole number from 0, not {cells}')
-    return _talvor._check(_given(m_or_path), listed)
+    return _talvor._check(_given(m_or_path), min(listed, _ALL_CELLS))
 
 
 def diff(a: MapOrPath, b: MapOrPath, *, offset: Optional[Tuple[int, int]] = None,
@@ -279,6 +302,7 @@ def diff(a: MapOrPath, b: MapOrPath, *, offset: Optional[Tuple[int, int]] = None
         limit = _index(limit, "limit")
         if limit < 0:
             raise ValueError(f"limit is a whole number of cells from 0, not {limit}")
+        limit = min(limit, _ALL_CELLS)
     records, notes = _talvor._diff(_given(a), _given(b), _pair(offset, "offset"), limit)
     _warn(notes, ReadWarning)
     return records

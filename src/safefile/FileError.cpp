@@ -9,9 +9,9 @@ std::string SystemErrorText(const std::string& what, const std::string& path, in
     return what + " \"" + path + "\": " + std::strerror(error);
 }
 
-void FileFailure::Fail(const std::string& what) const
+void FileFailure::Fail(const std::string& what, int error) const
 {
-    throw FileError("Cannot " + Verb + " \"" + ShownAs + "\": " + what, ShownAs, 0);
+    throw FileError("Cannot " + Verb + " \"" + ShownAs + "\": " + what, ShownAs, error);
 }
 
 void FileFailure::FailWith(int error) const

@@ -139,7 +139,8 @@ SaveTarget FindSaveTarget(const FileFailure& failure)
     if (target.Existing) {
         if (!S_ISREG(target.Existing->st_mode))
             failure.Fail(std::string("it is ") + FileKind(target.Existing->st_mode)
-                         + ", not a regular file; nothing was written");
+                             + ", not a regular file; nothing was written",
+                         S_ISDIR(target.Existing->st_mode) ? EISDIR : 0); // a folder's number, as open gives it
         // As cp does: a file this process may not write is not replaced.
         if (::faccessat(target.Folder.Get(), target.Name.c_str(), W_OK, AT_EACCESS) != 0)
             failure.FailWith(errno);

@@ -81,6 +81,7 @@ def test_resize_warns_as_tlvtool_does(maps, tmp_path, name):
     ((12, 9, "middle"), ValueError, "not one of nw, n, ne"),
     ((0, 9), ValueError, "outside 1 to 9999"),
     ((12, 10000), ValueError, "outside 1 to 9999"),
+    ((2**64, 9), ValueError, "out of range"),
 ])
 def test_resize_refuses_sizes_and_anchors(args, error, words):
     with pytest.raises(error, match=words):
@@ -121,6 +122,10 @@ def test_render_refuses_what_tlvtool_refuses(maps, tmp_path):
         talvor.render(base_map(), cell=0)
     with pytest.raises(ValueError, match="16384"):
         talvor.render(base_map(), cell=2000)
+    with pytest.raises(ValueError, match="out of range"):
+        talvor.render(base_map(), cell=2**64)
+    with pytest.raises(ValueError, match="out of range"):
+        talvor.render(base_map(), select=(0, -2**64))
     folder = tmp_path / "folder.png"
     folder.mkdir()
     (folder / "inside").write_text("kept")
@@ -238,8 +243,11 @@ def test_merge_through_a_given_offset(tmp_path):
     assert any(c["was"] for c in conflicts)
     with pytest.raises(ValueError, match="all three maps are 12 x 9"):
         talvor.merge(base, base, base, offset=(1, 1))
-    with pytest.raises(ValueError, match="from -19998 to 19998"):
-        talvor.merge(*paths, offset=(20000, 0))
+    for offset in [(20000, 0), (0, -2**63)]:
+        with pytest.raises(ValueError, match="from -19998 to 19998"):
+            talvor.merge(*paths, offset=offset)
+    with pytest.raises(ValueError, match="out of range"):
+        talvor.merge(*paths, offset=(2**64, 0))
     with pytest.raises(ValueError, match="prefer"):
         talvor.merge(*paths, prefer="mine")
 
@@ -283,6 +291,7 @@ def test_check_is_tlvtool_check(maps, name, cells):
 def test_check_refuses_what_tlvtool_refuses(tmp_path):
     with pytest.raises(ValueError, match="cells"):
         talvor.check(base_map(), cells=-1)
+    assert talvor.check(with_problems(), cells=2**64) == talvor.check(with_problems(), cells="all")
     with pytest.raises(FileNotFoundError):
         talvor.check(tmp_path / "none.tlv")
     refused = write(base_map(), tmp_path / "refused.tlv")
@@ -325,6 +334,9 @@ def test_diff_through_a_given_offset_and_an_early_end(maps, tmp_path):
 def test_diff_refuses_what_tlvtool_refuses(maps, tmp_path):
     with pytest.raises(ValueError, match="limit"):
         talvor.diff(base_map(), base_map(), limit=-1)
+    assert talvor.diff(base_map(), with_problems(), limit=2**64) == talvor.diff(base_map(), with_problems())
+    with pytest.raises(ValueError, match="out of range"):
+        talvor.diff(base_map(), base_map(), offset=(2**63, 0))
     with pytest.raises(FileNotFoundError) as raised:
         talvor.diff(maps["base"], tmp_path / "none.tlv")
     assert raised.value.filename == str(tmp_path / "none.tlv")

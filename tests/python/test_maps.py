@@ -116,6 +116,32 @@ def test_names_keep_their_bytes():
     assert m.name_bytes == "Résumé".encode()
 
 
+@pytest.mark.parametrize("change", [
+    lambda t: t.__iadd__(["ciel.bmp"]),
+    lambda t: t.reverse(),
+    lambda t: t.extend(t),
+], ids=["append", "reverse", "extend"])
+def test_list_operations_keep_the_names_bytes(change):
+    m = talvor.loads(sample_map().dumps().replace(b"sand.bmp", b"s\x80nd.bmp"))
+    kept = m.textures.bytes()
+    textures = m.textures
+    change(textures)
+    m.textures = textures  # as m.textures += [...] ends
+    assert b"s\x80nd.bmp" in m.textures.bytes() and b"s\xe2\x82\xacnd.bmp" not in m.textures.bytes()
+    assert set(m.textures.bytes()) - set(kept) <= {b"ciel.bmp"}
+
+
+def test_names_are_str_or_bytes():
+    m = talvor.Map(3, 3)
+    for give in (lambda: talvor.Map(3, 3, name=3), lambda: setattr(m, "name", 3), lambda: m.textures.append(3)):
+        with pytest.raises(TypeError, match="is a str or bytes, not int"):
+            give()
+    # A file's name as os.fsdecode gives it keeps the file's bytes.
+    assert m.texture(os.fsdecode(b"st\xf6ne.bmp")) == 0 and m.textures.bytes() == [b"st\xf6ne.bmp"]
+    m.name = os.fsdecode(b"Ar\xe9na")
+    assert m.name_bytes == b"Ar\xe9na" and talvor.Map(3, 3, name=os.fsdecode(b"\xff")).name_bytes == b"\xff"
+
+
 @pytest.mark.parametrize("name", ["", "two words", "tab\there", "x" * 256])
 def test_names_a_file_would_not_keep_are_refused(name):
     m = talvor.Map(3, 3)
@@ -137,7 +163,7 @@ def test_cells_are_the_grid_itself():
     assert np.shares_memory(c, m.cells)
     c["wall"][5:8, 4] = True
     c["top"][6, 4] = 2
-    assert m[6, 4]["wall"] and m[6, 4]["top"] == 2
+    assert m[6, 4]["wall"] and m[6, 4]["top"] == 2 and m[np.int64(6), np.uint16(4)] == m[6, 4]
     assert talvor.loads(m.dumps())[6, 4] == m[6, 4]
     one = m[6, 4]
     one["top"] = 9  # a copy
@@ -173,6 +199,8 @@ def test_cell_values():
 @pytest.mark.parametrize("key, error", [
     ((7, 0), IndexError), ((0, 5), IndexError), ((-1, 0), IndexError), ((0, -1), IndexError),
     ((slice(0, 2), 0), TypeError), ((1,), TypeError), ((1.5, 0), TypeError),
+    ((np.float64(1.5), 0), TypeError), ((1, np.str_("1")), TypeError), ((np.int64(7), np.uint8(0)), IndexError),
+    ((2**64, 0), IndexError),
 ])
 def test_cells_outside_the_map(key, error):
     m = sample_map()
@@ -187,7 +215,7 @@ def test_a_cell_must_be_a_cell_value():
         sample_map()[1, 1] = 5
 
 
-@pytest.mark.parametrize("width, height", [(0, 5), (5, 0), (10000, 5), (5, -1)])
+@pytest.mark.parametrize("width, height", [(0, 5), (5, 0), (10000, 5), (5, -1), (2**64, 5), (5, -2**70)])
 def test_sizes_outside_1_to_9999(width, height):
     with pytest.raises(ValueError, match="outside 1 to 9999"):
         talvor.Map(width, height)
@@ -239,13 +267,28 @@ def test_a_failed_save_leaves_everything_as_it_was(tmp_path):
     folder = tmp_path / "folder.tlv"
     folder.mkdir()
     (folder / "inside").write_text("kept")
-    with pytest.raises(OSError) as raised:
+    with pytest.raises(IsADirectoryError) as raised:
         m.save(folder)
     assert raised.value.filename == str(folder)
     assert (folder / "inside").read_text() == "kept"
     with pytest.raises(FileNotFoundError):
         m.save(tmp_path / "no" / "such" / "m.tlv")
     assert sorted(p.name for p in tmp_path.iterdir()) == ["folder.tlv"]
+
+
+@pytest.mark.parametrize("call", [
+    lambda p: talvor.load(p),
+    lambda p: sample_map().save(p),
+    lambda p: talvor.check(p),
+    lambda p: talvor.render_png(sample_map(), p),
+    lambda p: talvor.merge(sample_map(), sample_map(), sample_map(), out=p),
+], ids=["load", "save", "check", "render_png", "merge"])
+def test_a_path_with_a_zero_byte_names_no_file(tmp_path, call):
+    kept = tmp_path / "map.tlv"
+    kept.write_bytes(b"kept")  # what the system would take the path for
+    with pytest.raises(ValueError, match="zero byte"):
+        call(f"{kept}\0.png")
+    assert kept.read_bytes() == b"kept" and list(tmp_path.iterdir()) == [kept]
 
 
 def test_a_save_keeps_the_files_mode(tmp_path):

@@ -35,7 +35,9 @@ public:
     }
     const std::string& Path() const { return FilePath; }
     const std::string& Shown() const { return ShownAs; }
-    [[noreturn]] void Fail(const std::string& what) const;
+    // `error`, where not 0, is the system's number for such a failure (EISDIR
+    // for a folder), for a front end that reports failures by kind.
+    [[noreturn]] void Fail(const std::string& what, int error = 0) const;
     // With the system's reason for `error`.
     [[noreturn]] void FailWith(int error) const;
 
