@@ -64,7 +64,8 @@ def cell(**fields) -> np.void:
     ``talvor.cell(wall=True, top=2, indestructible=True)`` is a wall;
     ``talvor.cell(power_type=3)`` a floor cell that spawns power-up 3. When
     ``power`` is not given it follows ``power_type``, as the map file keeps
-    it (the file stores only the kind). Unknown field names raise TypeError.
+    it (the file stores only the kind). Unknown field names raise TypeError;
+    a number outside the field's 32 bits, ValueError.
     """
     unknown = sorted(set(fields) - _FIELDS)
     if unknown:
@@ -72,6 +73,12 @@ def cell(**fields) -> np.void:
                         f"its fields are {', '.join(CELL.names)}")
     value = np.zeros((), dtype=CELL)
     for name, field in fields.items():
+        if CELL.fields[name][0].kind == "i" and not isinstance(field, (bool, np.bool_)):
+            number = int(field.__index__()) if hasattr(field, "__index__") else None
+            if number is None:
+                raise TypeError(f"talvor.cell(): {name} is a whole number, not {type(field).__name__}")
+            if not -2**31 <= number < 2**31:
+                raise ValueError(f"talvor.cell(): {name}={number} is outside the field's 32 bits")
         value[name] = field
     if "power" not in fields:
         value["power"] = value["power_type"] != 0
@@ -187,13 +194,16 @@ def _set_textures(self: Map, names: Iterable[str | bytes]) -> None:
     self._set_texture_bytes(names.bytes() if isinstance(names, Textures) else list(names))
 
 
-def _texture(self: Map, name: str) -> int:
-    """The index of texture ``name`` in m.textures, added at the end when absent."""
-    shown = list(self.textures)
-    if name in shown:
-        return shown.index(name)
+def _texture(self: Map, name: str | bytes) -> int:
+    """The index of texture ``name`` in m.textures, added at the end when absent.
+
+    A str is compared with the names as shown, bytes with their bytes.
+    """
+    names = self.textures.bytes() if isinstance(name, (bytes, bytearray)) else list(self.textures)
+    if name in names:
+        return names.index(name)
     self.textures.append(name)
-    return len(shown)
+    return len(names)
 
 
 _FACES = ("top", "north", "south", "east", "west")

@@ -414,3 +414,19 @@ def test_load_reads_a_pipe_given_by_name(tmp_path):
                                      os.close(write_end))).start()
     assert talvor.load(f"/dev/fd/{read_end}").dumps() == data
     os.close(read_end)
+
+
+def test_cell_numbers_must_fit_their_field():
+    assert talvor.cell(top=2**31 - 1)["top"] == 2**31 - 1 and talvor.cell(west=-2**31)["west"] == -2**31
+    assert talvor.cell(top=np.int64(5))["top"] == 5
+    for given in (2**31, -2**31 - 1, 2**32 + 1):
+        with pytest.raises(ValueError, match="outside the field's 32 bits"):
+            talvor.cell(top=given)
+    with pytest.raises(TypeError, match="whole number"):
+        talvor.cell(power_type=2.5)
+
+
+def test_texture_by_bytes_finds_the_same_name():
+    m = talvor.loads(talvor.Map(3, 3, textures=[b"caf\xe9.bmp"]).dumps())
+    assert m.texture(b"caf\xe9.bmp") == 0 and m.texture("café.bmp") == 0 and len(m.textures) == 1
+    assert m.texture(b"new.bmp") == 1 and m.texture(b"new.bmp") == 1 and len(m.textures) == 2
