@@ -89,14 +89,24 @@ TextureMerge MergeTextures(const TextureList& base, const TextureList& ours, con
     }
     if (keepRemoved)
         merge.Kept = b.size();
-    // THEIRS' additions: a name the list already holds is taken there.
+    // THEIRS' additions: a name the list already holds is taken there,
+    // unless the addition keeps its own position in the merged list. There
+    // cells BASE and OURS hold past BASE's list name it as THEIRS' do, so
+    // it stays, a second name or not.
     if (t.size() > b.size()) {
         std::unordered_map<std::string_view, std::int32_t> held;
         std::int32_t position = 0;
         for (const std::string_view name : merge.Merged)
             held.emplace(name, position++);
         for (std::size_t i = b.size(); i < t.size(); ++i) {
-            const auto [where, added] = held.emplace(t[i], static_cast<std::int32_t>(merge.Merged.size()));
+            const auto here = static_cast<std::int32_t>(merge.Merged.size());
+            if (static_cast<std::size_t>(here) == i) {
+                held.emplace(t[i], here);
+                merge.Merged.push_back(t[i]);
+                merge.TheirsAdded.push_back(here);
+                continue;
+            }
+            const auto [where, added] = held.emplace(t[i], here);
             if (added)
                 merge.Merged.push_back(t[i]);
             merge.TheirsAdded.push_back(where->second);

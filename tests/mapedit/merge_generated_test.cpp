@@ -121,12 +121,16 @@ Expected MergeInMemory(const Generated& maps)
     if (ours.Name != base.Name && theirs.Name != base.Name && ours.Name != theirs.Name)
         ++result.Conflicts;
     result.Map.CaptureTheFlag = ours.CaptureTheFlag == base.CaptureTheFlag ? theirs.CaptureTheFlag : ours.CaptureTheFlag;
-    // The sides only add names: OURS' list, then THEIRS' new names it lacks.
+    // The sides only add names: OURS' list, then THEIRS' new names it lacks
+    // (a name that lands at its own position in THEIRS' list stays there,
+    // a second name or not: then the merged list is THEIRS' up to it).
     std::vector<std::string> names(ours.Textures.begin(), ours.Textures.end());
     std::vector<std::int32_t> theirsToMerged;
     for (std::size_t i = 0; i < theirs.Textures.size(); ++i) {
         const std::string name(theirs.Textures[i]);
-        if (i < base.Textures.size()) {
+        if (i < base.Textures.size() || names.size() == i) {
+            if (names.size() == i)
+                names.push_back(name);
             theirsToMerged.push_back(static_cast<std::int32_t>(i));
             continue;
         }

@@ -128,6 +128,12 @@ std::vector<MergeCase> SameSizeCases()
                   g.At(26, 17).TopTexture = 3;
               })),
          {}},
+        // BASE's cell on 2 names nothing; THEIRS' list names 2 again as
+        // rock.bmp, which it holds at 0: the cell shows rock.bmp there, and
+        // so must the merged map.
+        {"a side adds a name its list already holds, where BASE's cells use that position", spawn(3, 3),
+         addTexture("rock.bmp"), Both(spawn(3, 3), addTexture("rock.bmp")), {},
+         Cells([](TileGrid& g) { g.At(8, 8).TopTexture = 2; })},
         {"both sides add the same texture",
          Both(textures({"rock.bmp", "sand.bmp", "wood.bmp", "brick.bmp"}), Cells([](TileGrid& g) { g.At(3, 3).TopTexture = 3; })),
          Both(addTexture("brick.bmp"), Cells([](TileGrid& g) { g.At(4, 5).TopTexture = 2; })),
