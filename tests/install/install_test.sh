@@ -39,8 +39,14 @@ fi
 if [ -n "$python" ]; then
     site="$usr/lib/python3/dist-packages"
     check "talvor module installed" test -f "$site/talvor/__init__.py"
+    # A sanitizer build's module needs the sanitizer's run time preloaded
+    # into the interpreter (TALVOR_PYTHON_PRELOAD), and only there.
+    preload=()
+    if [ -n "${TALVOR_PYTHON_PRELOAD:-}" ]; then
+        preload=(LD_PRELOAD="$TALVOR_PYTHON_PRELOAD" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
+    fi
     check "installed talvor module imports and writes a map" \
-        env -C "$stage" PYTHONPATH="$site" "$python" -c "import talvor
+        env -C "$stage" "${preload[@]}" PYTHONPATH="$site" "$python" -c "import talvor
 assert talvor.__file__ == '$site/talvor/__init__.py', talvor.__file__
 assert talvor.loads(talvor.Map(3, 3).dumps()).width == 3"
 fi
