@@ -25,13 +25,12 @@ from __future__ import annotations
 
 import operator
 import os
-import warnings
 from collections.abc import Iterable, Iterator, MutableSequence
 
 import numpy as np
 
 from . import _talvor
-from ._engine import _os_path
+from ._engine import _os_path, _warn
 from ._errors import MapFormatError, ReadWarning, SaveWarning
 
 __all__ = [
@@ -51,11 +50,6 @@ POWER_UPS: dict[int, str] = _talvor.POWER_UPS
 Map = _talvor.Map
 
 _FIELDS = frozenset(CELL.names)
-
-
-def _warn(notes: Iterable[str], category: type[Warning], stacklevel: int) -> None:
-    for note in notes:
-        warnings.warn(category(note), stacklevel=stacklevel + 1)
 
 
 def cell(**fields) -> np.void:
@@ -247,15 +241,15 @@ def _save(self: Map, path) -> None:
     besides comes as talvor.SaveWarning.
     """
     notes, without_kind, kind_only = self._save(_os_path(path))
-    _warn(notes, SaveWarning, 2)
+    _warn(notes, SaveWarning, 3)
     if without_kind[0]:
         count, (x, y) = without_kind
         _warn([f"{os.fsdecode(path)}: {_cells(count, x, y)} power set with power_type 0: "
-               f"{'it is' if count == 1 else 'they are'} saved without a power-up"], SaveWarning, 2)
+               f"{'it is' if count == 1 else 'they are'} saved without a power-up"], SaveWarning, 3)
     if kind_only[0]:
         count, (x, y) = kind_only
         _warn([f"{os.fsdecode(path)}: {_cells(count, x, y)} a power_type with power not set: "
-               f"{'it reads' if count == 1 else 'they read'} back as power-up spawns"], SaveWarning, 2)
+               f"{'it reads' if count == 1 else 'they read'} back as power-up spawns"], SaveWarning, 3)
 
 
 def _cells(count: int, x: int, y: int) -> str:
@@ -295,14 +289,14 @@ def load(path) -> Map:
     m.ended_early set, m.cells_read, and a talvor.ReadWarning.
     """
     map, notes = _talvor._load(_os_path(path))
-    _warn(notes, ReadWarning, 2)
+    _warn(notes, ReadWarning, 3)
     return map
 
 
 def loads(data: bytes | bytearray | memoryview) -> Map:
     """Reads a map from the bytes of a map file; errors name the source "<bytes>"."""
     map, notes = _talvor._loads(data)
-    _warn(notes, ReadWarning, 2)
+    _warn(notes, ReadWarning, 3)
     return map
 
 

@@ -779,6 +779,17 @@ CellsOffLines StreamedOffLines(const std::string& bytes, std::size_t batch)
     return stream.OffTheirLines();
 }
 
+// Every way the whole-map reader reads: each parse path, and two threads.
+std::vector<std::pair<const char*, MapReadOptions>> WholeMapReaders()
+{
+    MapReadOptions careful, scalar, twoThreads;
+    careful.Paths = CellPaths::Careful;
+    scalar.Paths = CellPaths::Scalar;
+    twoThreads.TwoThreadBytes = 0;
+    twoThreads.TwoThreadCells = 2;
+    return {{"careful", careful}, {"scalar", scalar}, {"all paths", MapReadOptions{}}, {"two threads", twoThreads}};
+}
+
 } // namespace
 
 // A field missing or one too many shifts every later cell; the reading
@@ -827,13 +838,7 @@ TEST(MapReader, CellsOffTheirLinesAreFoundWhereTheyStart)
         {"every token on one line", oneLine, 0, 0},
         {"blank lines, LF line ends and spaces before the cells", loose, 0, 0},
     };
-    MapReadOptions careful, scalar, twoThreads;
-    careful.Paths = CellPaths::Careful;
-    scalar.Paths = CellPaths::Scalar;
-    twoThreads.TwoThreadBytes = 0;
-    twoThreads.TwoThreadCells = 2;
-    const std::pair<const char*, MapReadOptions> ways[] = {
-        {"careful", careful}, {"scalar", scalar}, {"all paths", MapReadOptions{}}, {"two threads", twoThreads}};
+    const std::vector<std::pair<const char*, MapReadOptions>> ways = WholeMapReaders();
     for (const Case& c : cases) {
         for (const auto& [way, options] : ways) {
             SCOPED_TRACE(c.Name + ", " + way);
@@ -866,13 +871,7 @@ std::vector<std::pair<std::string, std::string>> RefusalsOf(const std::string& b
 {
     std::vector<std::pair<std::string, std::string>> got;
     const MemoryBytes memory(bytes), otherMemory(other);
-    MapReadOptions careful, scalar, twoThreads;
-    careful.Paths = CellPaths::Careful;
-    scalar.Paths = CellPaths::Scalar;
-    twoThreads.TwoThreadBytes = 0;
-    twoThreads.TwoThreadCells = 2;
-    const std::pair<const char*, MapReadOptions> ways[] = {
-        {"careful", careful}, {"scalar", scalar}, {"all paths", MapReadOptions{}}, {"two threads", twoThreads}};
+    const std::vector<std::pair<const char*, MapReadOptions>> ways = WholeMapReaders();
     for (const auto& [way, options] : ways) {
         std::string failure;
         try {
